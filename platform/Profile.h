@@ -1,0 +1,47 @@
+// Private profile (INI) files: the program's and the drivers' settings and the
+// group files. Names compare without regard to ASCII case, the first match wins,
+// every write reaches the disk atomically before the call returns.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace corvale::profile {
+
+// $CORVALE_PROFILE_DIR, else $XDG_CONFIG_HOME/corvale, else ~/.config/corvale.
+std::filesystem::path ProfileDirectory();
+// A profile file of that name in the profile directory (the name keeps its case).
+std::filesystem::path ProfilePath(const std::string& fileName);
+
+std::string GetString(const std::filesystem::path& file, const std::string& section,
+                      const std::string& key, const std::string& defaultValue);
+// C-style integer: sign, 0x, stops at the first non-digit, signed 32-bit;
+// an empty or missing value gives the default.
+int GetInt(const std::filesystem::path& file, const std::string& section,
+           const std::string& key, int defaultValue);
+// Locale-independent; an empty, missing or unparsable value gives the default.
+double GetDouble(const std::filesystem::path& file, const std::string& section,
+                 const std::string& key, double defaultValue);
+
+// False when the write failed or the key or value holds CR or LF.
+bool WriteString(const std::filesystem::path& file, const std::string& section,
+                 const std::string& key, const std::string& value);
+bool WriteInt(const std::filesystem::path& file, const std::string& section,
+              const std::string& key, int value);
+// printf-style format for one double ("%.2lf"), applied in the C locale.
+bool WriteDouble(const std::filesystem::path& file, const std::string& section,
+                 const std::string& key, double value, const char* format);
+bool DeleteKey(const std::filesystem::path& file, const std::string& section,
+               const std::string& key);
+bool DeleteSection(const std::filesystem::path& file, const std::string& section);
+
+std::vector<std::string> GetSections(const std::filesystem::path& file);
+std::vector<std::string> GetKeys(const std::filesystem::path& file, const std::string& section);
+
+// Locale-independent number text.
+std::string FormatDouble(double value, const char* format);
+bool ParseDouble(const std::string& text, double& value);
+int ParseInt(const std::string& text, int defaultValue);
+
+} // namespace corvale::profile

@@ -1,0 +1,29 @@
+// String tables: every message has an English and a Simplified Chinese text,
+// keyed by its id. Each deliverable registers its own table once.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace corvale {
+
+enum class Language { English, Chinese };
+
+struct StringEntry {
+    int id;
+    const char* english;
+    const char* chinese;
+};
+
+// LC_ALL, else LC_MESSAGES, else LANG; a value beginning with "zh" gives Chinese.
+Language CurrentLanguage();
+// Overrides the locale's choice (tests, the program's settings).
+void SetLanguage(Language language);
+
+// Adds a table of entries (static storage) to this module's strings.
+void RegisterStrings(const StringEntry* entries, size_t count);
+// The text of id in the current language; empty when there is no such id.
+std::string LoadString(int id);
+bool HasString(int id);
+
+} // namespace corvale

@@ -6,6 +6,12 @@ if(CORVALE_SANITIZE)
   add_compile_options(${CORVALE_SAN_FLAGS})
   add_link_options(${CORVALE_SAN_FLAGS})
 endif()
+if(CORVALE_FUZZ)
+  # Coverage-guided fuzzing with clang's libFuzzer; only the fuzz targets are built.
+  set(CORVALE_FUZZ_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_compile_options(${CORVALE_FUZZ_FLAGS} -fsanitize=fuzzer-no-link)
+  add_link_options(${CORVALE_FUZZ_FLAGS})
+endif()
 
 # corvale_library(name STATIC|SHARED DIRS dir... [LIBS lib...])
 # Collects the sources of the given folders (relative to the current folder).

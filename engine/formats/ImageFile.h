@@ -10,8 +10,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/BitmapInfo.h"
+#include "engine/RasterImage.h"
 #include "engine/TileReader.h"
 #include "engine/formats/CvfFormat.h"
 #include "engine/formats/LayerInfoBlock.h"
@@ -19,8 +21,6 @@
 #include "platform/File.h"
 
 namespace corvale {
-
-class CRasterImage;
 
 // File type codes, also stored in each image as its file type.
 enum ImageFileType {
@@ -51,7 +51,6 @@ int GetImageFileType(const std::string& path);
 class CImageFile : public ITileReader {
 public:
     static constexpr int kBufferSize = 0x80000;
-    static constexpr size_t kMaskEntrySize = 12;
 
     CImageFile();
     ~CImageFile() override;

@@ -7,7 +7,7 @@
 
 namespace corvale {
 
-struct SeparationRange {
+struct LayerInfoRange {
     int32_t m_nFirst = 0; // first palette index
     int32_t m_nCount = 0; // index count
 };
@@ -19,7 +19,7 @@ struct LayerInfoBlock {
     int32_t m_crInk = -1; // COLORREF 0x00BBGGRR of a 1-bit image; -1 means black
     int32_t m_nSeparationKind = 0;
     int32_t m_nSeparatedCount = 0;
-    SeparationRange m_ranges[kRanges];
+    LayerInfoRange m_ranges[kRanges];
     int32_t m_nShiftNumerator = 1;
     int32_t m_nShiftDenominator = 1;
     int32_t m_nRepeatMode = 1;

@@ -16,7 +16,7 @@ public:
 class CRealClock : public IClock {
 public:
     void Sleep(uint32_t milliseconds) override;
-    uint64_t NowMilliseconds() override;   // monotonic
+    uint64_t NowMilliseconds() override; // monotonic
 };
 
 // Sleep only advances the time; the waits are recorded for tests.

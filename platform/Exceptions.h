@@ -38,7 +38,9 @@ public:
     };
 
     CFileException(int cause, std::string fileName, int osError = 0)
-        : m_cause(cause), m_strFileName(std::move(fileName)), m_lOsError(osError) {}
+        : m_cause(cause), m_strFileName(std::move(fileName)), m_lOsError(osError)
+    {
+    }
 
     // errno value to cause (ENOENT 2, ENOTDIR/ENAMETOOLONG 3, EMFILE/ENFILE 4,
     // EACCES/EPERM/EROFS/EISDIR 5, EBADF 6, EIO 10, EWOULDBLOCK 11, ENOSPC/EDQUOT/EFBIG 13).

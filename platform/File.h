@@ -35,6 +35,7 @@ public:
         modeCreate = 0x2000,
         modeNoFollow = 0x4000,   // refuse a symbolic link as the last component
         modePrivate = 0x8000,    // create with mode 0600
+        modeCreateNew = 0x10000, // with modeCreate: fail when the file exists
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 
@@ -67,13 +68,21 @@ public:
     uint64_t GetPosition() const;
     uint64_t GetLength() const;
     void SetLength(uint64_t length);
-    void Flush();   // fsync
+    void Flush(); // fsync
 
     const std::filesystem::path& GetFilePath() const { return m_path; }
     FileIdentity Identity() const { return m_identity; }
     int Handle() const { return m_fd; }
 
 private:
+    friend class CAtomicSave;
+    // errno of the failure (EWOULDBLOCK for a sharing conflict), 0 when open.
+    int OpenErrno(const std::filesystem::path& path, unsigned flags);
+    // Gives the handle and its sharing up; errno of close, 0 when it went well.
+    int Release() noexcept;
+    [[noreturn]] void Fail(int err) const;
+    void CheckOpen() const;
+
     int m_fd = -1;
     unsigned m_flags = 0;
     std::filesystem::path m_path;

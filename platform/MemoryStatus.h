@@ -6,9 +6,15 @@
 
 namespace corvale {
 
+// All figures in bytes, except the load.
 struct MemoryStatus {
     uint64_t totalPhysical = 0;
+    // What can still be had without swapping, within the same limits.
     uint64_t availablePhysical = 0;
+    // Available memory plus free swap, within the same limits.
+    uint64_t availablePageFile = 0;
+    // Percent of the physical memory in use.
+    uint32_t memoryLoad = 0;
 };
 
 MemoryStatus GetMemoryStatus();

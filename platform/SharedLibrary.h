@@ -13,8 +13,9 @@ public:
     CSharedLibrary(const CSharedLibrary&) = delete;
     CSharedLibrary& operator=(const CSharedLibrary&) = delete;
 
-    // An absolute or relative-to-cwd path is refused unless it names a file;
-    // callers pass full paths, the current folder is never searched.
+    // The path must name an existing file and hold a folder part ("R920A.so"
+    // alone is refused): the library search path and the current folder are
+    // never searched. Loaded with every symbol bound now, kept local.
     bool Load(const std::filesystem::path& path);
     void* Resolve(const char* symbol) const;
     void Free();

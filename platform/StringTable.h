@@ -19,10 +19,14 @@ struct StringEntry {
 Language CurrentLanguage();
 // Overrides the locale's choice (tests, the program's settings).
 void SetLanguage(Language language);
+// Goes back to the locale's choice.
+void UseLocaleLanguage();
 
-// Adds a table of entries (static storage) to this module's strings.
+// Adds a table of entries (static storage) to this module's strings; an id
+// that is already registered keeps its first text.
 void RegisterStrings(const StringEntry* entries, size_t count);
-// The text of id in the current language; empty when there is no such id.
+// The text of id in the current language (English where an entry has no
+// Chinese text); empty when there is no such id.
 std::string LoadString(int id);
 bool HasString(int id);
 

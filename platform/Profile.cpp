@@ -1,0 +1,247 @@
+#include "platform/Profile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/File.h"
+#include "platform/IniText.h"
+
+namespace corvale::profile {
+
+namespace {
+
+enum class ReadResult { ok, missing, failed };
+
+ReadResult ReadWhole(const std::filesystem::path& file, std::string& text)
+{
+    text.clear();
+    int fd;
+    do {
+        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadResult::failed;
+    }
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return ReadResult::failed;
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ReadResult::ok;
+}
+
+// Serialises read-modify-write cycles on the files of one folder, also
+// against other processes (another instance, a driver writing its INI file).
+class CFolderLock {
+public:
+    explicit CFolderLock(const std::filesystem::path& folder)
+    {
+        m_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0) {
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~CFolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CFolderLock(const CFolderLock&) = delete;
+    CFolderLock& operator=(const CFolderLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+std::mutex& WriteMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool HasLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Names that would read back as something else are refused as well.
+bool ValidSection(std::string_view section)
+{
+    return !HasLineBreak(section) && section.find(']') == std::string_view::npos;
+}
+
+bool ValidKey(std::string_view key)
+{
+    std::string_view name = TrimBlanks(key);
+    return !HasLineBreak(key) && key.find('=') == std::string_view::npos && !name.empty() &&
+           name.front() != '[' && name.front() != ';' && name.front() != '#';
+}
+
+// Applies change to the file's text and writes the result atomically; change
+// answers whether it changed anything.
+template <typename Change> bool Edit(const std::filesystem::path& file, Change change)
+{
+    std::lock_guard guard(WriteMutex());
+    CFolderLock lock(file.parent_path());
+    std::string old;
+    ReadResult read = ReadWhole(file, old);
+    // A file that exists but cannot be read must not be replaced by the edit alone.
+    if (read == ReadResult::failed)
+        return false;
+    try {
+        CIniText ini(old);
+        if (!change(ini))
+            return true;
+        std::string text = ini.Text();
+        if (read == ReadResult::ok && text == old)
+            return true;
+        CAtomicSave save(file);
+        save.File().Write(text.data(), text.size());
+        save.Commit();
+        return true;
+    } catch (const CException&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+std::optional<std::string> Lookup(const std::filesystem::path& file, const std::string& section,
+                                  const std::string& key)
+{
+    std::string text;
+    if (ReadWhole(file, text) != ReadResult::ok)
+        return std::nullopt;
+    return CIniText(text).Find(section, key);
+}
+
+std::filesystem::path HomeDirectory()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0')
+        return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
+        return pw->pw_dir;
+    return ".";
+}
+
+} // namespace
+
+std::filesystem::path ProfileDirectory()
+{
+    if (const char* dir = std::getenv("CORVALE_PROFILE_DIR"); dir != nullptr && *dir != '\0')
+        return dir;
+    // A relative XDG_CONFIG_HOME is invalid and ignored.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
+        return std::filesystem::path(xdg) / "corvale";
+    return HomeDirectory() / ".config" / "corvale";
+}
+
+std::filesystem::path ProfilePath(const std::string& fileName)
+{
+    std::filesystem::path dir = ProfileDirectory();
+    // The first write of a fresh account must find its folder.
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir / fileName;
+}
+
+std::string GetString(const std::filesystem::path& file, const std::string& section, const std::string& key,
+                      const std::string& defaultValue)
+{
+    return Lookup(file, section, key).value_or(defaultValue);
+}
+
+int GetInt(const std::filesystem::path& file, const std::string& section, const std::string& key,
+           int defaultValue)
+{
+    auto value = Lookup(file, section, key);
+    return value ? ParseInt(*value, defaultValue) : defaultValue;
+}
+
+double GetDouble(const std::filesystem::path& file, const std::string& section, const std::string& key,
+                 double defaultValue)
+{
+    auto value = Lookup(file, section, key);
+    double parsed = defaultValue;
+    if (value && ParseDouble(*value, parsed))
+        return parsed;
+    return defaultValue;
+}
+
+bool WriteString(const std::filesystem::path& file, const std::string& section, const std::string& key,
+                 const std::string& value)
+{
+    if (!ValidSection(section) || !ValidKey(key) || HasLineBreak(value))
+        return false;
+    return Edit(file, [&](CIniText& ini) {
+        ini.Set(section, key, value);
+        return true;
+    });
+}
+
+bool WriteInt(const std::filesystem::path& file, const std::string& section, const std::string& key,
+              int value)
+{
+    char buffer[16];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return WriteString(file, section, key, std::string(buffer, result.ptr));
+}
+
+bool WriteDouble(const std::filesystem::path& file, const std::string& section, const std::string& key,
+                 double value, const char* format)
+{
+    std::string text = FormatDouble(value, format);
+    if (text.empty())
+        return false;
+    return WriteString(file, section, key, text);
+}
+
+bool DeleteKey(const std::filesystem::path& file, const std::string& section, const std::string& key)
+{
+    return Edit(file, [&](CIniText& ini) { return ini.DeleteKey(section, key); });
+}
+
+bool DeleteSection(const std::filesystem::path& file, const std::string& section)
+{
+    return Edit(file, [&](CIniText& ini) { return ini.DeleteSection(section); });
+}
+
+std::vector<std::string> GetSections(const std::filesystem::path& file)
+{
+    std::string text;
+    if (ReadWhole(file, text) != ReadResult::ok)
+        return {};
+    return CIniText(text).Sections();
+}
+
+std::vector<std::string> GetKeys(const std::filesystem::path& file, const std::string& section)
+{
+    std::string text;
+    if (ReadWhole(file, text) != ReadResult::ok)
+        return {};
+    return CIniText(text).Keys(section);
+}
+
+} // namespace corvale::profile

@@ -1,0 +1,101 @@
+// The tile memory manager: the budget of resident tile bytes, the ring of
+// resident tiles in order of use and the swap file cut into 128 KB slots.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/TileBuffer.h"
+#include "platform/File.h"
+
+namespace corvale {
+
+class CRasterTile;
+
+struct SwapSlot {
+    int used = 0;
+    int size = 0; // byte size of the run the slot belongs to
+};
+
+class CTileCache {
+public:
+    static constexpr uint64_t kSlotSize = 0x20000;
+
+    // No budget until Init: nothing is evicted before it.
+    CTileCache() = default;
+    // Closes the swap file (it stays on disk). Every image, and so every tile,
+    // must be gone before: tiles unlink themselves from the cache.
+    ~CTileCache();
+    CTileCache(const CTileCache&) = delete;
+    CTileCache& operator=(const CTileCache&) = delete;
+
+    // From the profile: limit = physical memory, reserve = SystemSetUp/FreeMem MB
+    // (at least 20 MB, at most half the limit), swap file in SystemSetUp/TmpDisk.
+    // Raises the CFileException of the last opening when no swap file opens.
+    void Init();
+    // The same with an explicit budget and swap folder (ending with its separator);
+    // both swap file names are tried in that folder.
+    void Init(uint64_t limit, uint64_t reserve, const std::string& swapFolder);
+
+    // Evicts least recently used tiles until bytes fit the budget or only the head is left.
+    void MakeRoom(uint64_t bytes);
+    void EvictTile(CRasterTile* tile);
+    void SwapIn(CRasterTile* tile);
+    void ExpandTile(CRasterTile* tile);
+    void CompressTile(CRasterTile* tile);
+
+    int AllocSlots(int bytes);
+    void FreeSlots(CRasterTile* tile);
+
+    // Ring primitives, constant time.
+    void LinkAtHead(CRasterTile* tile);
+    void Unlink(CRasterTile* tile);
+    void MoveToHead(CRasterTile* tile);
+
+    // Read-only bytes of a never-stored tile: count bytes of fill. Valid until
+    // the next call.
+    const uint8_t* BlankBytes(size_t count, uint8_t fill);
+
+    // The reserve may change at any time (System Setup); the next MakeRoom uses it.
+    uint64_t GetReserve() const { return m_nReserve; }
+    void SetReserve(uint64_t reserve) { m_nReserve = reserve; }
+    uint64_t GetLimit() const { return m_nLimit; }
+    uint64_t GetPackedBytes() const { return m_nPackedBytes; }
+    uint64_t GetRawBytes() const { return m_nRawBytes; }
+    CRasterTile* GetHead() const { return m_pHead; }
+    int GetResidentCount() const { return m_nResidentCount; }
+    const std::vector<SwapSlot>& GetSlotTable() const { return m_slotTable; }
+    std::vector<SwapSlot>& SlotTable() { return m_slotTable; }
+    const std::string& GetSwapPath() const { return m_strSwapPath; }
+    // Swap writes made so far.
+    uint64_t GetSwapWrites() const { return m_nSwapWrites; }
+
+    // Test seam: a non-zero errno makes every swap write fail with it (0 ends it).
+    void SetSwapWriteError(int err) { m_nSwapWriteError = err; }
+
+private:
+    void OpenSwapFile(const std::string& first, const std::string& second);
+    void WriteSwap(uint64_t offset, const void* data, size_t count);
+
+    uint64_t m_nLimit = UINT64_MAX;
+    uint64_t m_nPackedBytes = 0;
+    uint64_t m_nRawBytes = 0;
+    CRasterTile* m_pHead = nullptr;
+    int m_nResidentCount = 0;
+    uint64_t m_nReserve = 0;
+    std::vector<SwapSlot> m_slotTable;
+    std::string m_strSwapPath;
+    CFile m_swapFile;
+    CTileBuffer m_scratch;
+    CTileBuffer m_blank[2]; // fill 0x00 and 0xFF
+    uint64_t m_nSwapWrites = 0;
+    int m_nSwapWriteError = 0;
+};
+
+// The program's one tile cache. Destroyed at exit after every image: the
+// documents close their layers before the globals go, so tiles never outlive it.
+extern CTileCache theTileCache;
+
+} // namespace corvale

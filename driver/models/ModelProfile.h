@@ -1,0 +1,79 @@
+// The two printer libraries are one code base. Everything in which the
+// twelve-head build and the four-head build differ is held here as data, so
+// that code branches on a named field of the active profile, never on a copy.
+// Both profiles live in every binary; a library selects its own at load, and
+// tests switch between them within one process.
+#pragma once
+
+#include <cstdint>
+
+namespace corvale {
+
+enum class EBuild { TwelveHead, FourHead };
+
+// One accepted reply to the identification command 0x87: bytes 1 to `length`
+// must match; `printerType` selects the feed base of the set-up commands.
+struct CMachineId {
+    uint8_t bytes[4];
+    int length;
+    int printerType;
+};
+
+struct CModelProfile {
+    EBuild build;
+    const char* libraryName; // module base name: "R920A", "QXR580"
+    const char* iniFileName; // library name + ".INI"
+
+    // Heads.
+    int maxHeadsPerColour; // 3 or 1; the twelve-head build uses HeadCounts + 1 of them
+    int headCount;         // 12 or 4: the head fields of the settings and the head banks
+    bool hasHeadCounts;    // HeadCounts key and the Print Setup head choice
+
+    // Column records and transfer blocks.
+    int recordBytes;      // 128 per head block: 384 or 128
+    int recordsPerBlock;  // 1365 or 4096
+    int usbBlockBytes;    // block size of a job over the USB device
+    int pluginBlockBytes; // block size of a job over the transfer plug-in
+    int ringBlockBytes;   // nominal block size of the port's ring
+    int minSlots;         // slot ring: max(minSlots, slotsPerBlockSpan * k + slotsExtra)
+    int slotsPerBlockSpan;
+    int slotsExtra;
+
+    // Printer identification, job set-up and status.
+    CMachineId machineIds[3];
+    int machineIdCount;
+    double feedBase[3];           // per printer type; the twelve-head build multiplies by heads per colour
+    bool checksUsbSpeed;          // USB 1.1 or an unreadable speed refused with 19
+    bool tellsRecordSize;         // SetRecordSize (command 0x20) before the job
+    bool serialRefusesAnnounceFF; // serial reply to 0x08 with four bytes 0xFF raises 12
+    bool waitsAfterStatusReply;   // 100 ms after the 0x89 status reply
+    int statusQueryError;         // 18 or 19
+    bool identifiesBeforeBuffers; // identification before the buffers are made, else just before set-up
+
+    // Head parameter banks.
+    int bankBytes;         // 32 or 61
+    int bankAddressFactor; // bank or sensor address sent = factor * index
+    int minCurvePoints;    // 2 or 10
+
+    // Exports and print modes.
+    int exportCount; // 22 or 21 (no QelGetModeOther)
+    bool hasModeOther;
+    const char* modeLongNames[7]; // QelGetModeSpec
+    double modeResolutionX[7];    // QelGetRes
+    double modeResolutionY[7];
+};
+
+extern const CModelProfile kR920A;
+extern const CModelProfile kQXR580;
+
+// The profile of the build in use; the twelve-head profile until a library
+// or a test selects another.
+const CModelProfile& ActiveModel();
+void SelectModel(const CModelProfile& model);
+
+inline bool IsFourHead()
+{
+    return ActiveModel().build == EBuild::FourHead;
+}
+
+} // namespace corvale

@@ -1,0 +1,102 @@
+// Frame I/O over the device socket, shared by the driver's client and the
+// emulator's server. Retries interrupted and short transfers; a peer that
+// closes or sends an oversized frame ends the exchange.
+#pragma once
+
+#include "driver/DeviceLink.h"
+#include "driver/UsbDeviceProtocol.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace corvale {
+
+inline bool SendAll(int fd, const uint8_t* data, size_t length)
+{
+    while (length > 0) {
+        ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+inline bool ReceiveAll(int fd, uint8_t* data, size_t length)
+{
+    while (length > 0) {
+        ssize_t n = ::recv(fd, data, length, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads one frame and gives its body; refuses a size outside [minimum, kUsbMaxFrameBytes].
+inline bool ReceiveFrame(int fd, std::vector<uint8_t>& body, uint32_t minimum)
+{
+    uint8_t size[4];
+    if (!ReceiveAll(fd, size, 4))
+        return false;
+    uint32_t n = GetU32(size);
+    if (n < minimum || n > kUsbMaxFrameBytes)
+        return false;
+    body.resize(n);
+    return ReceiveAll(fd, body.data(), n);
+}
+
+inline bool FillSocketAddress(const std::string& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// A connected stream socket, or -1.
+inline int ConnectSocket(const std::string& path)
+{
+    sockaddr_un address;
+    if (!FillSocketAddress(path, address))
+        return -1;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The device socket as a frame link; owns the connection.
+class CSocketDeviceLink : public IUsbDeviceLink {
+public:
+    explicit CSocketDeviceLink(int fd) : m_fd(fd) {}
+    ~CSocketDeviceLink() override { ::close(m_fd); }
+    CSocketDeviceLink(const CSocketDeviceLink&) = delete;
+    CSocketDeviceLink& operator=(const CSocketDeviceLink&) = delete;
+
+    bool Exchange(const std::vector<uint8_t>& request, std::vector<uint8_t>& replyBody) override
+    {
+        return SendAll(m_fd, request.data(), request.size()) && ReceiveFrame(m_fd, replyBody, 4);
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace corvale

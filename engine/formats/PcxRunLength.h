@@ -17,12 +17,12 @@ inline constexpr size_t kPcxMaxRun = 63;
 // hold 2 x count bytes; returns the bytes written.
 size_t EncodePcxRun(const uint8_t* src, size_t count, size_t step, bool invert, uint8_t* out);
 
-// Decodes one line of count bytes into out. next() answers the next coded
-// byte, or -1 when the input has ended. A run longer than the bytes still
-// missing is cut at the line end: the rest of its count is dropped and the
-// next line starts with a fresh code. Returns the bytes decoded, fewer than
-// count only when the input ended.
-template <class NextByte> size_t DecodePcxRun(NextByte&& next, uint8_t* out, size_t count)
+// Decodes one line of count bytes, handing byte i of the line to put(i,
+// value). next() answers the next coded byte, or -1 when the input has ended.
+// A run longer than the bytes still missing is cut at the line end: the rest
+// of its count is dropped and the next line starts with a fresh code. Returns
+// the bytes decoded, fewer than count only when the input ended.
+template <class NextByte, class Put> size_t DecodePcxRun(NextByte&& next, Put&& put, size_t count)
 {
     size_t done = 0;
     while (done < count) {
@@ -30,7 +30,7 @@ template <class NextByte> size_t DecodePcxRun(NextByte&& next, uint8_t* out, siz
         if (b < 0)
             break;
         if ((b & 0xC0) != 0xC0) {
-            out[done++] = static_cast<uint8_t>(b);
+            put(done++, static_cast<uint8_t>(b));
             continue;
         }
         size_t run = static_cast<size_t>(b & 0x3F);
@@ -40,8 +40,7 @@ template <class NextByte> size_t DecodePcxRun(NextByte&& next, uint8_t* out, siz
         if (run > count - done)
             run = count - done;
         for (size_t i = 0; i < run; ++i)
-            out[done + i] = static_cast<uint8_t>(value);
-        done += run;
+            put(done++, static_cast<uint8_t>(value));
     }
     return done;
 }

@@ -8,12 +8,12 @@
 
 namespace corvale {
 
-// Decodes one row of count bytes into out. next() answers the next coded
+// Decodes one row of count bytes, handing byte i to put(i, value). next() answers the next coded
 // byte, or -1 when the strip has no more. A run that reaches past the row
 // end is consumed whole, so that the next row starts at its own code, but
 // only the row's bytes are kept. Running out of input inside the row throws
 // 57368 ("FILE  BAD DATA").
-template <class NextByte> void DecodePackBits(NextByte&& next, uint8_t* out, size_t count)
+template <class NextByte, class Put> void DecodePackBits(NextByte&& next, Put&& put, size_t count)
 {
     auto take = [&next]() {
         int b = next();
@@ -28,12 +28,12 @@ template <class NextByte> void DecodePackBits(NextByte&& next, uint8_t* out, siz
             for (size_t i = 0; i <= n; ++i) {
                 const uint8_t b = take();
                 if (done < count)
-                    out[done++] = b;
+                    put(done++, b);
             }
         } else if (n > 128) {
             const uint8_t b = take();
             for (size_t i = 0; i < 257u - n && done < count; ++i)
-                out[done++] = b;
+                put(done++, b);
         }
     }
 }

@@ -26,7 +26,8 @@ std::vector<Bytes> DecodeLines(const Bytes& coded, size_t lineBytes, size_t line
     std::vector<Bytes> out;
     for (size_t i = 0; i < lines; ++i) {
         Bytes line(lineBytes, 0xEE);
-        line.resize(DecodePcxRun(next, line.data(), line.size()) == lineBytes ? lineBytes : 0);
+        auto put = [&](size_t i, uint8_t v) { line[i] = v; };
+        line.resize(DecodePcxRun(next, put, line.size()) == lineBytes ? lineBytes : 0);
         out.push_back(line);
     }
     return out;
@@ -85,7 +86,9 @@ TEST(PcxRunLength, InputEndingEarlyStopsDecoding)
     const Bytes coded = {0x01, 0xC3}; // a count without its value
     auto next = [&]() { return pos < coded.size() ? int(coded[pos++]) : -1; };
     uint8_t line[4] = {9, 9, 9, 9};
-    EXPECT_EQ(DecodePcxRun(next, line, 4), 1u);
+    EXPECT_EQ(DecodePcxRun(
+                  next, [&](size_t i, uint8_t v) { line[i] = v; }, 4),
+              1u);
     EXPECT_EQ(line[0], 1);
     EXPECT_EQ(line[1], 9);
 }

@@ -302,14 +302,15 @@ TEST(TiffPackBits, RunsLiteralsAndRowEnds)
     size_t pos = 0;
     auto next = [&]() { return pos < coded.size() ? int(coded[pos++]) : -1; };
     uint8_t row[4];
-    DecodePackBits(next, row, 4);
+    auto put = [&](size_t i, uint8_t v) { row[i] = v; };
+    DecodePackBits(next, put, 4);
     EXPECT_EQ(Bytes(row, row + 4), (Bytes{1, 2, 3, 4}));
-    DecodePackBits(next, row, 4);
+    DecodePackBits(next, put, 4);
     EXPECT_EQ(Bytes(row, row + 4), (Bytes{9, 9, 9, 9}));
     EXPECT_EQ(pos, coded.size());
     int id = 0;
     try {
-        DecodePackBits(next, row, 4);
+        DecodePackBits(next, put, 4);
     } catch (int e) {
         id = e;
     }

@@ -48,6 +48,10 @@ enum CvfSaveMode { CVF_SAVE_IN_PLACE = 0, CVF_SAVE_NEW_BACKING = 1, CVF_SAVE_COP
 // anything else or none 0.
 int GetImageFileType(const std::string& path);
 
+// Progress captions: "Loading  rose.pcx" and "Saving  rose.pcx".
+std::string LoadingCaption(const std::string& path);
+std::string SavingCaption(const std::string& path);
+
 class CImageFile : public ITileReader {
 public:
     static constexpr int kBufferSize = 0x80000;
@@ -85,7 +89,8 @@ public:
     void MakeThumbnailFromImage(CRasterImage& image, const RGBQUAD* palette);
 
     // The common load order around each format's begin-read, row reader and
-    // end-read, and the common save order around its writer.
+    // end-read, and the common save order around its writer. LoadBmp counts
+    // m_nRowsLeft down before each ReadBmpRow.
     void LoadPcx(const std::string& path, CRasterImage& image);
     void LoadBmp(const std::string& path, CRasterImage& image);
     void LoadTiff(const std::string& path, CRasterImage& image);
@@ -167,8 +172,8 @@ public:
     // Fields, in the order of the codec's data model.
     int m_bNoPalette = 0;
     LayerInfoBlock m_info;
-    std::unique_ptr<uint8_t[]> m_pReadMask[2];           // count x 12 bytes each, handed to the image on load
-    const uint8_t* m_pWriteMask[2] = {nullptr, nullptr}; // borrowed from the image while saving
+    std::vector<MaskEntry> m_readMask[2];                  // handed to the image on load
+    const MaskEntry* m_pWriteMask[2] = {nullptr, nullptr}; // borrowed from the image while saving
     int m_nWidth = 0;
     int m_nHeight = 0;
     int m_nBits = 0;
@@ -208,13 +213,14 @@ public:
     std::function<void(uint64_t offset, size_t count)> m_beforeCvfWrite;
 
 private:
+    void StartRead();
     void AllocateRowBuffer();
     void TakeWriteAttributes(CRasterImage& image);
     void FinishLoad(CRasterImage& image);
     void PutLoadedRow(CRasterImage& image, int y);
     void GetSavedRow(CRasterImage& image, int y);
-    void ReadMaskLists(uint64_t at, uint64_t fileLength);
-    bool ReadThumbnailPixels(uint64_t at, const ThumbnailTrailer& trailer, uint64_t fileLength);
+    void ReadMaskLists(uint64_t at);
+    void ReadThumbnailPixels(uint64_t at, const ThumbnailTrailer& trailer);
     void ReadCvfDirectory(std::unique_ptr<uint8_t[]>& directory, int& entries);
     void CvfWrite(uint64_t offset, const void* data, size_t count);
 

@@ -3,6 +3,7 @@
 // (i * width / preview width, j * height / preview height).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

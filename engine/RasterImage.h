@@ -140,16 +140,15 @@ public:
     std::unique_ptr<ITileReader> m_pReader;
 
 private:
-    template <class Op> void WalkRowSpan(int y, int x, int count, bool write, Op op);
-    template <class Op> void WalkColumnSpan(int x, int y, int count, bool write, Op op);
+    template <bool Write, class Op> void WalkRowSpan(int y, int x, int count, Op op);
+    template <bool Write, class Op> void WalkColumnSpan(int x, int y, int count, Op op);
+    template <class ValueAt> void PreviewRowWritten(int y, int x, int count, ValueAt valueAt);
+    template <class ValueAt> void PreviewColumnWritten(int x, int y, int count, ValueAt valueAt);
     void CheckRowSpan(int y, int x, int count) const;
     void CheckColumnSpan(int x, int y, int count) const;
+    void CheckPacked() const;
     const uint8_t* LockTileForRead(CRasterTile* tile);
     uint8_t* LockTileForWrite(CRasterTile* tile);
-    void PreviewRowWritten(int y, int x, int count, const uint8_t* values, int step, bool packed);
-    void PreviewColumnWritten(int x, int y, int count, const uint8_t* values, int step, bool packed);
-    void PreviewFill(int y, int x, int count, bool column, uint32_t value);
-    void PreviewPut(int i, int j, uint32_t value);
 
     int m_nWidth = 0;
     int m_nHeight = 0;

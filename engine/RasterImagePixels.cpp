@@ -1,0 +1,398 @@
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#include "engine/BitRow.h"
+#include "engine/RasterImage.h"
+
+namespace corvale {
+
+namespace {
+
+constexpr int kBadData = 57368;
+
+int PackedBit(const uint8_t* bits, int k)
+{
+    return (bits[k >> 3] >> (7 - (k & 7))) & 1;
+}
+
+void PutPackedBit(uint8_t* bits, int k, int value)
+{
+    const uint8_t mask = uint8_t(0x80 >> (k & 7));
+    if (value)
+        bits[k >> 3] |= mask;
+    else
+        bits[k >> 3] &= uint8_t(~mask);
+}
+
+uint32_t Rgb24(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
+
+void PutRgb24(uint8_t* p, uint32_t value)
+{
+    p[0] = uint8_t(value);
+    p[1] = uint8_t(value >> 8);
+    p[2] = uint8_t(value >> 16);
+}
+
+// Writes one sampled value into the preview: 0 or 1 for a 1-bit image, the
+// index for 8 bits, blue, green, red for 24 bits.
+void PreviewPut(ImagePreview& preview, int i, int j, uint32_t value)
+{
+    uint8_t* row = preview.Row(j);
+    if (preview.m_nBits == 24)
+        PutRgb24(row + 3 * size_t(i), value);
+    else
+        row[i] = uint8_t(value);
+}
+
+// The preview index (row or column) that samples image coordinate v, or -1.
+int SamplingIndex(int64_t v, int64_t imageSide, int64_t previewSide)
+{
+    int64_t k = v * previewSide / imageSide;
+    if (k * imageSide / previewSide != v) {
+        ++k;
+        if (k >= previewSide || k * imageSide / previewSide != v)
+            return -1;
+    }
+    return int(k);
+}
+
+} // namespace
+
+// --- checks -----------------------------------------------------------------------
+
+void CRasterImage::CheckRowSpan(int y, int x, int count) const
+{
+    if (!m_pTiles || y < 0 || y >= m_nHeight || x < 0 || count < 0 || int64_t(x) + count > m_nWidth)
+        throw kBadData;
+}
+
+void CRasterImage::CheckColumnSpan(int x, int y, int count) const
+{
+    if (!m_pTiles || x < 0 || x >= m_nWidth || y < 0 || count < 0 || int64_t(y) + count > m_nHeight)
+        throw kBadData;
+}
+
+void CRasterImage::CheckPacked() const
+{
+    if (m_wBitsPerPixel != 1)
+        throw kBadData;
+}
+
+// --- walks ------------------------------------------------------------------------
+
+// op(row bytes of the tile, in-tile column, pixels done, pixels in this tile)
+template <bool Write, class Op> void CRasterImage::WalkRowSpan(int y, int x, int count, Op op)
+{
+    const int tileRow = TileRowOf(y);
+    int column = x / m_nTileWidth;
+    int done = 0;
+    while (done < count) {
+        CRasterTile* tile = &m_pTiles[size_t(tileRow) * size_t(m_nTilesAcross) + size_t(column)];
+        const int current = x + done;
+        const int n = std::min(count - done, tile->m_nFirstColumn + tile->m_nWidth - current);
+        const size_t rowOffset = size_t((y - tile->m_nFirstRow) / m_nRowInterleave) * size_t(tile->m_nStride);
+        if constexpr (Write)
+            op(LockTileForWrite(tile) + rowOffset, current - tile->m_nFirstColumn, done, n);
+        else
+            op(LockTileForRead(tile) + rowOffset, current - tile->m_nFirstColumn, done, n);
+        done += n;
+        ++column;
+    }
+}
+
+// op(tile bytes, tile stride, in-tile column, first tile row, rows, first element)
+// where element e + k * interleave is tile row first + k.
+template <bool Write, class Op> void CRasterImage::WalkColumnSpan(int x, int y, int count, Op op)
+{
+    const int column = x / m_nTileWidth;
+    const int64_t d = m_nRowInterleave;
+    const int64_t last = int64_t(y) + count - 1;
+    int done = 0;
+    for (int64_t t = d * (y / (d * m_nTileHeight)); done < count && t < m_nTileRows; ++t) {
+        CRasterTile* tile = &m_pTiles[size_t(t) * size_t(m_nTilesAcross) + size_t(column)];
+        const int64_t first = tile->m_nFirstRow;
+        const int64_t k0 = first >= y ? 0 : (y - first + d - 1) / d;
+        const int64_t k1 = last < first ? -1 : std::min<int64_t>(tile->m_nRows - 1, (last - first) / d);
+        if (k0 > k1)
+            continue;
+        const int rows = int(k1 - k0 + 1);
+        const int element = int(first + k0 * d - y);
+        if constexpr (Write)
+            op(LockTileForWrite(tile), tile->m_nStride, x - tile->m_nFirstColumn, int(k0), rows, element);
+        else
+            op(LockTileForRead(tile), tile->m_nStride, x - tile->m_nFirstColumn, int(k0), rows, element);
+        done += rows;
+    }
+}
+
+// --- preview ----------------------------------------------------------------------
+
+// valueAt(k): the value written at image column x + k.
+template <class ValueAt> void CRasterImage::PreviewRowWritten(int y, int x, int count, ValueAt valueAt)
+{
+    if (!m_pPreview || count <= 0)
+        return;
+    ImagePreview& preview = *m_pPreview;
+    const int64_t pw = preview.m_nWidth;
+    const int64_t w = m_nWidth;
+    const int j = SamplingIndex(y, m_nHeight, preview.m_nHeight);
+    if (j < 0)
+        return;
+    const int64_t first = x * pw / w;
+    const int64_t last = std::min(pw * (int64_t(x) + count) / w + 1, pw - 1);
+    for (int64_t i = first; i <= last; ++i) {
+        const int64_t s = i * w / pw;
+        if (s >= x && s < int64_t(x) + count)
+            PreviewPut(preview, int(i), j, valueAt(int(s - x)));
+    }
+}
+
+// valueAt(k): the value written at image row y + k.
+template <class ValueAt> void CRasterImage::PreviewColumnWritten(int x, int y, int count, ValueAt valueAt)
+{
+    if (!m_pPreview || count <= 0)
+        return;
+    ImagePreview& preview = *m_pPreview;
+    const int64_t ph = preview.m_nHeight;
+    const int64_t h = m_nHeight;
+    const int i = SamplingIndex(x, m_nWidth, preview.m_nWidth);
+    if (i < 0)
+        return;
+    const int64_t first = y * ph / h;
+    const int64_t last = std::min(ph * (int64_t(y) + count) / h + 1, ph - 1);
+    for (int64_t j = first; j <= last; ++j) {
+        const int64_t s = j * h / ph;
+        if (s >= y && s < int64_t(y) + count)
+            PreviewPut(preview, i, int(j), valueAt(int(s - y)));
+    }
+}
+
+// --- single pixels ----------------------------------------------------------------
+
+uint32_t CRasterImage::GetPixel(uint32_t& value, int x, int y)
+{
+    CheckRowSpan(y, x, 1);
+    WalkRowSpan<false>(y, x, 1, [&](const uint8_t* row, int col, int, int) {
+        if (m_wBitsPerPixel == 1)
+            value = uint32_t(PackedBit(row, col));
+        else if (m_wBitsPerPixel == 8)
+            value = row[col];
+        else
+            value = Rgb24(row + 3 * size_t(col));
+    });
+    return value;
+}
+
+void CRasterImage::PutPixel(uint32_t value, int x, int y)
+{
+    FillRowSpan(value, y, x, 1);
+}
+
+uint32_t CRasterImage::GetPixelColor(uint32_t& color, int x, int y)
+{
+    uint32_t value;
+    GetPixel(value, x, y);
+    if (m_wBitsPerPixel == 24) {
+        color = value;
+    } else {
+        const RGBQUAD& entry = m_pPalette[value & 0xFF];
+        color = uint32_t(entry.rgbBlue) | uint32_t(entry.rgbGreen) << 8 | uint32_t(entry.rgbRed) << 16 |
+                uint32_t(entry.rgbReserved) << 24;
+    }
+    return color;
+}
+
+// --- rows -------------------------------------------------------------------------
+
+void CRasterImage::GetRow(uint8_t* buffer, int y)
+{
+    GetRowSpan(buffer, y, 0, m_nWidth);
+}
+
+void CRasterImage::PutRow(const uint8_t* buffer, int y)
+{
+    PutRowSpan(buffer, y, 0, m_nWidth);
+}
+
+void CRasterImage::GetRowSpan(uint8_t* buffer, int y, int x, int count)
+{
+    CheckRowSpan(y, x, count);
+    const int bits = m_wBitsPerPixel;
+    WalkRowSpan<false>(y, x, count, [&](const uint8_t* row, int col, int done, int n) {
+        if (bits == 1)
+            BitsToBytes(buffer + done, row + col / 8, col % 8, n);
+        else if (bits == 8)
+            std::memcpy(buffer + done, row + col, size_t(n));
+        else
+            std::memcpy(buffer + 3 * size_t(done), row + 3 * size_t(col), 3 * size_t(n));
+    });
+}
+
+void CRasterImage::PutRowSpan(const uint8_t* buffer, int y, int x, int count)
+{
+    CheckRowSpan(y, x, count);
+    const int bits = m_wBitsPerPixel;
+    WalkRowSpan<true>(y, x, count, [&](uint8_t* row, int col, int done, int n) {
+        if (bits == 1)
+            BytesToBits(row + col / 8, buffer + done, col % 8, n);
+        else if (bits == 8)
+            std::memcpy(row + col, buffer + done, size_t(n));
+        else
+            std::memcpy(row + 3 * size_t(col), buffer + 3 * size_t(done), 3 * size_t(n));
+    });
+    if (bits == 1)
+        PreviewRowWritten(y, x, count, [&](int k) { return buffer[k] ? 1u : 0u; });
+    else if (bits == 8)
+        PreviewRowWritten(y, x, count, [&](int k) { return uint32_t(buffer[k]); });
+    else
+        PreviewRowWritten(y, x, count, [&](int k) { return Rgb24(buffer + 3 * size_t(k)); });
+}
+
+void CRasterImage::GetPackedRow(uint8_t* buffer, int y)
+{
+    GetPackedRowSpan(buffer, y, 0, m_nWidth);
+}
+
+void CRasterImage::PutPackedRow(const uint8_t* buffer, int y)
+{
+    PutPackedRowSpan(buffer, y, 0, m_nWidth);
+}
+
+void CRasterImage::GetPackedRowSpan(uint8_t* buffer, int y, int x, int count)
+{
+    CheckPacked();
+    CheckRowSpan(y, x, count);
+    WalkRowSpan<false>(y, x, count, [&](const uint8_t* row, int col, int done, int n) {
+        CopyBits(buffer + done / 8, row + col / 8, done % 8, col % 8, n);
+    });
+}
+
+void CRasterImage::PutPackedRowSpan(const uint8_t* buffer, int y, int x, int count)
+{
+    CheckPacked();
+    CheckRowSpan(y, x, count);
+    WalkRowSpan<true>(y, x, count, [&](uint8_t* row, int col, int done, int n) {
+        CopyBits(row + col / 8, buffer + done / 8, col % 8, done % 8, n);
+    });
+    PreviewRowWritten(y, x, count, [&](int k) { return uint32_t(PackedBit(buffer, k)); });
+}
+
+void CRasterImage::FillRowSpan(uint32_t value, int y, int x, int count)
+{
+    CheckRowSpan(y, x, count);
+    const int bits = m_wBitsPerPixel;
+    WalkRowSpan<true>(y, x, count, [&](uint8_t* row, int col, int, int n) {
+        if (bits == 1) {
+            if (value)
+                SetBitRun(row + col / 8, col % 8, n);
+            else
+                ClearBitRun(row + col / 8, col % 8, n);
+        } else if (bits == 8) {
+            std::memset(row + col, int(value & 0xFF), size_t(n));
+        } else {
+            uint8_t* p = row + 3 * size_t(col);
+            for (int i = 0; i < n; ++i, p += 3)
+                PutRgb24(p, value);
+        }
+    });
+    const uint32_t sample = bits == 1 ? (value ? 1u : 0u) : bits == 8 ? (value & 0xFF) : (value & 0xFFFFFF);
+    PreviewRowWritten(y, x, count, [&](int) { return sample; });
+}
+
+// --- columns ----------------------------------------------------------------------
+
+void CRasterImage::GetColumn(uint8_t* buffer, int x)
+{
+    GetColumnSpan(buffer, x, 0, m_nHeight);
+}
+
+void CRasterImage::PutColumn(const uint8_t* buffer, int x)
+{
+    PutColumnSpan(buffer, x, 0, m_nHeight);
+}
+
+void CRasterImage::GetColumnSpan(uint8_t* buffer, int x, int y, int count)
+{
+    CheckColumnSpan(x, y, count);
+    const int bits = m_wBitsPerPixel;
+    const int d = m_nRowInterleave;
+    WalkColumnSpan<false>(x, y, count,
+                          [&](const uint8_t* data, int stride, int col, int k0, int rows, int element) {
+                              const uint8_t* p = data + size_t(k0) * size_t(stride);
+                              for (int k = 0; k < rows; ++k, p += stride, element += d) {
+                                  if (bits == 1)
+                                      buffer[element] = uint8_t(PackedBit(p, col));
+                                  else if (bits == 8)
+                                      buffer[element] = p[col];
+                                  else
+                                      std::memcpy(buffer + 3 * size_t(element), p + 3 * size_t(col), 3);
+                              }
+                          });
+}
+
+void CRasterImage::PutColumnSpan(const uint8_t* buffer, int x, int y, int count)
+{
+    CheckColumnSpan(x, y, count);
+    const int bits = m_wBitsPerPixel;
+    const int d = m_nRowInterleave;
+    WalkColumnSpan<true>(x, y, count, [&](uint8_t* data, int stride, int col, int k0, int rows, int element) {
+        uint8_t* p = data + size_t(k0) * size_t(stride);
+        for (int k = 0; k < rows; ++k, p += stride, element += d) {
+            if (bits == 1)
+                PutPackedBit(p, col, buffer[element] != 0);
+            else if (bits == 8)
+                p[col] = buffer[element];
+            else
+                std::memcpy(p + 3 * size_t(col), buffer + 3 * size_t(element), 3);
+        }
+    });
+    if (bits == 1)
+        PreviewColumnWritten(x, y, count, [&](int k) { return buffer[k] ? 1u : 0u; });
+    else if (bits == 8)
+        PreviewColumnWritten(x, y, count, [&](int k) { return uint32_t(buffer[k]); });
+    else
+        PreviewColumnWritten(x, y, count, [&](int k) { return Rgb24(buffer + 3 * size_t(k)); });
+}
+
+void CRasterImage::GetPackedColumn(uint8_t* buffer, int x)
+{
+    GetPackedColumnSpan(buffer, x, 0, m_nHeight);
+}
+
+void CRasterImage::GetPackedColumnSpan(uint8_t* buffer, int x, int y, int count)
+{
+    CheckPacked();
+    CheckColumnSpan(x, y, count);
+    const int d = m_nRowInterleave;
+    WalkColumnSpan<false>(x, y, count,
+                          [&](const uint8_t* data, int stride, int col, int k0, int rows, int element) {
+                              const uint8_t* p = data + size_t(k0) * size_t(stride);
+                              for (int k = 0; k < rows; ++k, p += stride, element += d)
+                                  PutPackedBit(buffer, element, PackedBit(p, col));
+                          });
+}
+
+void CRasterImage::FillColumnSpan(uint32_t value, int x, int y, int count)
+{
+    CheckColumnSpan(x, y, count);
+    const int bits = m_wBitsPerPixel;
+    WalkColumnSpan<true>(x, y, count, [&](uint8_t* data, int stride, int col, int k0, int rows, int) {
+        uint8_t* p = data + size_t(k0) * size_t(stride);
+        for (int k = 0; k < rows; ++k, p += stride) {
+            if (bits == 1)
+                PutPackedBit(p, col, value != 0);
+            else if (bits == 8)
+                p[col] = uint8_t(value);
+            else
+                PutRgb24(p + 3 * size_t(col), value);
+        }
+    });
+    const uint32_t sample = bits == 1 ? (value ? 1u : 0u) : bits == 8 ? (value & 0xFF) : (value & 0xFFFFFF);
+    PreviewColumnWritten(x, y, count, [&](int) { return sample; });
+}
+
+} // namespace corvale

@@ -1,0 +1,115 @@
+#include <cstring>
+
+#include "engine/RasterImage.h"
+#include "engine/TileCache.h"
+#include "engine/TileRle.h"
+
+namespace corvale {
+
+namespace {
+
+constexpr int kBadData = 57368;
+constexpr int kStored = TILE_RESIDENT | TILE_IN_SWAP | TILE_IN_SOURCE;
+
+} // namespace
+
+uint8_t* CRasterImage::LockTile(CRasterTile* tile)
+{
+    if (tile->m_nFlags & TILE_RESIDENT) {
+        theTileCache.MoveToHead(tile);
+    } else if (tile->m_nFlags & TILE_IN_SWAP) {
+        theTileCache.SwapIn(tile);
+    } else if (tile->m_nFlags & TILE_IN_SOURCE) {
+        ReadTileFromSource(tile);
+    } else {
+        theTileCache.MakeRoom(uint64_t(tile->m_nRawSize));
+        CTileBuffer data(size_t(tile->m_nRawSize));
+        std::memset(data.Get(), BlankFill(), data.Size());
+        tile->m_data = std::move(data);
+        tile->m_nFlags = TILE_RESIDENT;
+        tile->m_nHeldBytes = tile->m_nRawSize;
+        theTileCache.LinkAtHead(tile);
+    }
+    if (tile->m_nFlags & TILE_PACKED)
+        theTileCache.ExpandTile(tile);
+    return tile->Data();
+}
+
+const uint8_t* CRasterImage::PeekTile(CRasterTile* tile)
+{
+    if (tile->m_nFlags & TILE_RESIDENT)
+        return tile->Data();
+    if (tile->m_nFlags & TILE_IN_SWAP) {
+        theTileCache.SwapIn(tile);
+        return tile->Data();
+    }
+    if (tile->m_nFlags & TILE_IN_SOURCE) {
+        ReadTileFromSource(tile);
+        return tile->Data();
+    }
+    return nullptr;
+}
+
+void CRasterImage::ReadTileFromSource(CRasterTile* tile)
+{
+    const int n = tile->m_nSourceLength;
+    const bool packed = tile->m_nFlags & TILE_SOURCE_PACKED;
+    // A raw copy is exactly the raw size, a packed one at most the worst case of
+    // the code; anything else is damaged and must not reach the tile.
+    if (n < 1 || (packed ? size_t(n) > RleWorstCase(size_t(tile->m_nRawSize)) : n != tile->m_nRawSize))
+        throw kBadData;
+    if (!m_pReader)
+        throw CFileException(CFileException::invalidFile, m_strDirectory + m_strName, -1);
+    theTileCache.MakeRoom(uint64_t(n));
+    m_pReadBuffer.Free();
+    m_pReadBuffer = CTileBuffer(size_t(n));
+    try {
+        m_pReader->ReadTileBytes(uint64_t(tile->m_nSourceOffset), m_pReadBuffer.Get(), size_t(n));
+    } catch (...) {
+        m_pReadBuffer.Free();
+        throw;
+    }
+    tile->m_data = std::move(m_pReadBuffer);
+    tile->m_nHeldBytes = n;
+    tile->m_nFlags |= TILE_RESIDENT;
+    if (packed) {
+        tile->m_nFlags |= TILE_PACKED;
+        tile->m_nRleSize = n;
+    } else {
+        tile->m_nFlags &= ~TILE_PACKED;
+        tile->m_nRleSize = 0;
+    }
+    theTileCache.LinkAtHead(tile);
+}
+
+const uint8_t* CRasterImage::LockTileForRead(CRasterTile* tile)
+{
+    // A tile never stored reads as blank without memory of its own or a swap write.
+    if (!(tile->m_nFlags & kStored))
+        return theTileCache.BlankBytes(size_t(tile->m_nRawSize), BlankFill());
+    return LockTile(tile);
+}
+
+uint8_t* CRasterImage::LockTileForWrite(CRasterTile* tile)
+{
+    uint8_t* data = LockTile(tile);
+    // After the lock: making the tile resident may set the size of its packed copy.
+    tile->m_nRleSize = 0;
+    tile->m_nFlags &= ~(TILE_IN_SOURCE | TILE_IN_SWAP);
+    m_bModified = 1;
+    return data;
+}
+
+void CRasterImage::FreeStorage()
+{
+    for (int k = 0; k < 2; ++k) {
+        m_maskList[k].clear();
+        m_maskList[k].shrink_to_fit();
+        m_nMaskCount[k] = 0;
+    }
+    m_pReadBuffer.Free();
+    m_pTiles.reset();
+    m_pPreview.reset();
+}
+
+} // namespace corvale

@@ -1,0 +1,232 @@
+#include "driver/DriverSettings.h"
+
+#include "driver/models/ModelProfile.h"
+#include "platform/Profile.h"
+
+#include <algorithm>
+
+namespace corvale {
+
+CDriverSettings theDriverSettings;
+
+namespace {
+
+constexpr const char* kParameters = "Parameters";
+
+constexpr std::array<int, kMaxHeads> kDefaultHeadX = {0,    255,  510,  765,  1020, 1276,
+                                                      1531, 1786, 2041, 2296, 2551, 2806};
+constexpr std::array<int, 4> kDefaultNozzleX = {82, 332, 663, 995};
+constexpr int kDefaultHeadCounts = 2;
+constexpr int kDefaultPrintOffset = 10;
+
+std::string Numbered(const char* word, int n)
+{
+    return word + std::to_string(n);
+}
+
+int GetParameter(const std::string& key, int defaultValue)
+{
+    return profile::GetInt(CDriverSettings::IniPath(), kParameters, key, defaultValue);
+}
+
+void WriteParameter(const std::string& key, int value)
+{
+    // A write the platform refuses goes unnoticed, as with the private-profile calls.
+    profile::WriteInt(CDriverSettings::IniPath(), kParameters, key, value);
+}
+
+bool IsMedia(int media)
+{
+    return media >= 0 && media < kMediaCount;
+}
+
+} // namespace
+
+CDriverSettings::CDriverSettings()
+    : m_nHeadCounts(IsFourHead() ? 0 : kDefaultHeadCounts), m_nPrintMODE(0), m_nBIDIRECTION(0),
+      m_nPrintOffset(kDefaultPrintOffset), m_nCOLORCUSED(1), m_nCOLORMUSED(1), m_nCOLORKUSED(1),
+      m_nCOLORYUSED(1), m_nSysHeadX(kDefaultHeadX), m_nSysNozzleX(kDefaultNozzleX), m_nComPORT(0),
+      m_nINGOREPTX(0), m_nINGOREPTY(0), m_nMediaNow(0)
+{
+    m_nSysBiComp.fill(0);
+    m_nSysGroupY.fill(0);
+    m_nSysNozzleY.fill(0);
+    m_nXComp.fill(0);
+}
+
+std::filesystem::path CDriverSettings::IniPath()
+{
+    return profile::ProfilePath(ActiveModel().iniFileName);
+}
+
+void CDriverSettings::LoadBasic()
+{
+    if (ActiveModel().hasHeadCounts) {
+        m_nHeadCounts = GetParameter("HeadCounts", kDefaultHeadCounts);
+        if (m_nHeadCounts < 0 || m_nHeadCounts > 2)
+            m_nHeadCounts = kDefaultHeadCounts;
+    } else {
+        m_nHeadCounts = 0;
+    }
+    m_nPrintMODE = GetParameter("PrintMODE", 0);
+    m_nMediaNow = GetParameter("MediaNow", 0);
+    // The media indexes a 15-column table: anything else would read past it.
+    if (!IsMedia(m_nMediaNow))
+        m_nMediaNow = 0;
+    m_nBIDIRECTION = GetParameter("BIDIRECTION", 0);
+    m_nPrintOffset = GetParameter("PrintOffset", kDefaultPrintOffset);
+    m_nCOLORCUSED = GetParameter("COLORCUSED", 1);
+    m_nCOLORMUSED = GetParameter("COLORMUSED", 1);
+    m_nCOLORYUSED = GetParameter("COLORYUSED", 1);
+    m_nCOLORKUSED = GetParameter("COLORKUSED", 1);
+}
+
+void CDriverSettings::SaveBasic() const
+{
+    if (ActiveModel().hasHeadCounts)
+        WriteParameter("HeadCounts", m_nHeadCounts);
+    WriteParameter("PrintMODE", m_nPrintMODE);
+    WriteParameter("MediaNow", m_nMediaNow);
+    WriteParameter("BIDIRECTION", m_nBIDIRECTION);
+    WriteParameter("PrintOffset", m_nPrintOffset);
+    WriteParameter("COLORCUSED", m_nCOLORCUSED);
+    WriteParameter("COLORMUSED", m_nCOLORMUSED);
+    WriteParameter("COLORYUSED", m_nCOLORYUSED);
+    WriteParameter("COLORKUSED", m_nCOLORKUSED);
+}
+
+void CDriverSettings::LoadSystem()
+{
+    if (IsFourHead()) {
+        m_nSysNozzleX[0] = GetParameter("SysNozzle1X", kDefaultNozzleX[0]);
+        m_nSysNozzleY[0] = 0;
+        for (int c = 1; c < 4; ++c) {
+            m_nSysNozzleX[c] = GetParameter(Numbered("SysNozzle", c + 1) + "X", kDefaultNozzleX[c]);
+            m_nSysNozzleY[c] = GetParameter(Numbered("SysNozzle", c + 1) + "Y", 0);
+        }
+        for (int c = 0; c < 4; ++c)
+            m_nSysBiComp[c] = GetParameter(Numbered("SysBiComp", c + 1) + "X", 0);
+    } else {
+        for (int c = 0; c < 4; ++c)
+            m_nSysGroupY[c] = GetParameter(Numbered("SysGroupY", c + 1), 0);
+        for (int i = 0; i < kMaxHeads; ++i)
+            m_nSysHeadX[i] = GetParameter(Numbered("SysHeadX", i + 1), kDefaultHeadX[i]);
+        for (int i = 0; i < kMaxHeads; ++i)
+            m_nSysBiComp[i] = GetParameter(Numbered("SysBiComp", i + 1) + "X", 0);
+    }
+    m_nComPORT = GetParameter("ComPORT", 0);
+    m_nINGOREPTX = GetParameter("INGOREPTX", 0);
+    m_nINGOREPTY = GetParameter("INGOREPTY", 0);
+
+    const std::filesystem::path path = IniPath();
+    for (int m = 0; m < kMediaCount; ++m) {
+        const std::string section = Numbered("Media", m);
+        for (int k = 0; k < kXCompModes; ++k)
+            m_nXComp[k * kMediaCount + m] = profile::GetInt(path, section, Numbered("XComp", k), 0);
+    }
+}
+
+void CDriverSettings::SaveSystem() const
+{
+    if (IsFourHead()) {
+        WriteParameter("SysNozzle1X", m_nSysNozzleX[0]);
+        for (int c = 1; c < 4; ++c) {
+            WriteParameter(Numbered("SysNozzle", c + 1) + "X", m_nSysNozzleX[c]);
+            WriteParameter(Numbered("SysNozzle", c + 1) + "Y", m_nSysNozzleY[c]);
+        }
+        for (int c = 0; c < 4; ++c)
+            WriteParameter(Numbered("SysBiComp", c + 1) + "X", m_nSysBiComp[c]);
+    } else {
+        for (int c = 0; c < 4; ++c)
+            WriteParameter(Numbered("SysGroupY", c + 1), m_nSysGroupY[c]);
+        for (int i = 0; i < kMaxHeads; ++i)
+            WriteParameter(Numbered("SysHeadX", i + 1), m_nSysHeadX[i]);
+        for (int i = 0; i < kMaxHeads; ++i)
+            WriteParameter(Numbered("SysBiComp", i + 1) + "X", m_nSysBiComp[i]);
+    }
+    WriteParameter("ComPORT", m_nComPORT);
+    WriteParameter("INGOREPTX", m_nINGOREPTX);
+    WriteParameter("INGOREPTY", m_nINGOREPTY);
+}
+
+void CDriverSettings::SaveHeadCounts() const
+{
+    if (ActiveModel().hasHeadCounts)
+        WriteParameter("HeadCounts", m_nHeadCounts);
+}
+
+void CDriverSettings::SaveMediaNow() const
+{
+    WriteParameter("MediaNow", m_nMediaNow);
+}
+
+void CDriverSettings::SaveXComp(int mode, int media) const
+{
+    if (mode < 0 || mode >= kModeCount || !IsMedia(media))
+        return;
+    profile::WriteInt(IniPath(), Numbered("Media", media), Numbered("XComp", mode), XComp(mode, media));
+}
+
+int CDriverSettings::XComp(int mode, int media) const
+{
+    if (mode < 0 || mode >= kXCompModes || !IsMedia(media))
+        return 0;
+    return m_nXComp[mode * kMediaCount + media];
+}
+
+void CDriverSettings::SetXComp(int mode, int media, int value)
+{
+    if (mode < 0 || mode >= kXCompModes || !IsMedia(media))
+        return;
+    m_nXComp[mode * kMediaCount + media] = value;
+}
+
+int CDriverSettings::HeadsPerColour() const
+{
+    return IsFourHead() ? 1 : m_nHeadCounts + 1;
+}
+
+std::vector<std::string> CDriverSettings::LoadMediaNames() const
+{
+    const std::filesystem::path path = IniPath();
+    std::vector<std::string> names;
+    for (int m = 0; m < kMediaCount; ++m) {
+        const std::string key = Numbered("Media", m);
+        names.push_back(profile::GetString(path, "Media Name", key, key));
+        profile::WriteString(path, "Media Name", key, names.back());
+    }
+    return names;
+}
+
+void CDriverSettings::LoadCurveFiles(std::string& viscosity, std::string& voltage) const
+{
+    const std::filesystem::path path = IniPath();
+    viscosity = profile::GetString(path, "Files", "Viscosity", "");
+    voltage = profile::GetString(path, "Files", "Voltage", "");
+}
+
+void CDriverSettings::SaveCurveFiles(const std::string& viscosity, const std::string& voltage) const
+{
+    const std::filesystem::path path = IniPath();
+    profile::WriteString(path, "Files", "Viscosity", viscosity);
+    profile::WriteString(path, "Files", "Voltage", voltage);
+}
+
+std::vector<double> CDriverSettings::LoadEfValues() const
+{
+    const std::filesystem::path path = IniPath();
+    std::vector<double> values;
+    for (int h = 0; h < ActiveModel().headCount; ++h)
+        values.push_back(profile::GetDouble(path, "efValues", Numbered("Head", h), 1.0));
+    return values;
+}
+
+void CDriverSettings::SaveEfValues(const std::vector<double>& values) const
+{
+    const std::filesystem::path path = IniPath();
+    const int heads = std::min<int>(ActiveModel().headCount, static_cast<int>(values.size()));
+    for (int h = 0; h < heads; ++h)
+        profile::WriteDouble(path, "efValues", Numbered("Head", h), values[h], "%.2lf");
+}
+
+} // namespace corvale

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "resources/engine/EngineStrings.h"
+
 namespace corvale {
 
 namespace {
@@ -26,6 +28,8 @@ IEngineHost* theHost = &theHeadlessHost;
 
 IEngineHost& EngineHost()
 {
+    // Whatever shows engine messages needs the engine's strings.
+    RegisterEngineStrings();
     return *theHost;
 }
 

@@ -17,7 +17,9 @@ public:
     virtual void ShowProgress(const std::string& text, int percent) = 0;
     // Progress area given back to the status bar, wait cursor off.
     virtual void EndProgress() = 0;
-    // Removes at most one pending key press; true when it was Esc.
+    // Removes at most one pending key press; answers whether there was one and
+    // sets wasEsc when it was Esc. Only presses count: the release of a key
+    // (say Esc, held when the operation began) is no key press.
     virtual bool TakeKeyPress(bool& wasEsc) = 0;
     // Modal message box with an OK button; returns when it is closed.
     virtual void ShowMessage(const std::string& text) = 0;

@@ -2,11 +2,13 @@
 // operation when the user pressed Esc.
 #pragma once
 
+#include <string>
+
 namespace corvale {
 
 class CStatusProgress {
 public:
-    // caption is borrowed and may be null.
+    // caption is borrowed and may be null. A total of 0 or less shows 0 %.
     CStatusProgress(int total, const char* caption);
     ~CStatusProgress();
     CStatusProgress(const CStatusProgress&) = delete;
@@ -19,6 +21,7 @@ private:
     int m_nLastPercent = -1;
     double m_dFactor = 0.0;
     const char* m_pszCaption = nullptr;
+    std::string m_strFormat; // string 75 or 76, loaded once
 };
 
 } // namespace corvale

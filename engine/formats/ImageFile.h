@@ -187,6 +187,7 @@ public:
     std::unique_ptr<uint8_t[]> m_pThumbnail;
     int m_nThumbnailBytes = 0;
     int m_bInvert = 0;
+    int m_bTopDown = 0; // BMP rows stored top row first (negative height)
     const RGBQUAD* m_pWritePalette = nullptr; // borrowed; null: written without a palette
     CFile m_file;
     int m_nBufPos = 0;

@@ -52,7 +52,9 @@ void Apply(Limit& limit, uint64_t max, uint64_t usage)
     if (max == unlimited)
         return;
     limit.total = std::min(limit.total, max);
-    limit.headroom = std::min(limit.headroom, usage == unlimited || usage > max ? 0 : max - usage);
+    // Without a usage figure the limit itself is all that is known.
+    uint64_t headroom = usage == unlimited ? max : usage > max ? 0 : max - usage;
+    limit.headroom = std::min(limit.headroom, headroom);
 }
 
 struct Mount {
@@ -61,9 +63,9 @@ struct Mount {
 };
 
 // The cgroup file system mount: cgroup2, or the v1 hierarchy of the memory controller.
-std::optional<Mount> FindMount(bool v2)
+std::optional<Mount> FindMount(const std::filesystem::path& root, bool v2)
 {
-    std::istringstream lines(ReadSmallFile("/proc/self/mountinfo"));
+    std::istringstream lines(ReadSmallFile(root / "proc/self/mountinfo"));
     std::string line;
     while (std::getline(lines, line)) {
         size_t dash = line.find(" - ");
@@ -71,27 +73,30 @@ std::optional<Mount> FindMount(bool v2)
             continue;
         std::istringstream head(line.substr(0, dash));
         std::istringstream tail(line.substr(dash + 3));
-        std::string id, parent, devno, root, point, type, source, options;
-        head >> id >> parent >> devno >> root >> point;
+        std::string id, parent, devno, mountRoot, point, type, source, options;
+        head >> id >> parent >> devno >> mountRoot >> point;
         tail >> type >> source >> options;
         bool match = v2 ? type == "cgroup2"
                         : type == "cgroup" && ("," + options + ",").find(",memory,") != std::string::npos;
         if (match)
-            return Mount{point, root};
+            return Mount{root / std::filesystem::path(point).relative_path(), mountRoot};
     }
     return std::nullopt;
 }
 
 // Walks from the process's cgroup up to the mount's top, where every level may limit.
-void ApplyCgroup(Limit& limit, bool v2, const std::string& cgroupPath)
+void ApplyCgroup(Limit& limit, const std::filesystem::path& root, bool v2, const std::string& cgroupPath)
 {
-    auto mount = FindMount(v2);
+    auto mount = FindMount(root, v2);
     if (!mount)
         return;
     std::filesystem::path dir = mount->point;
     // Inside a cgroup namespace the mount's top already is the process's group.
-    if (cgroupPath.compare(0, mount->root.size(), mount->root) == 0) {
-        std::string rest = cgroupPath.substr(mount->root.size());
+    const std::string& top = mount->root;
+    bool below = !top.empty() && cgroupPath.compare(0, top.size(), top) == 0 &&
+                 (top.back() == '/' || cgroupPath.size() == top.size() || cgroupPath[top.size()] == '/');
+    if (below) {
+        std::string rest = cgroupPath.substr(top.size());
         while (!rest.empty() && rest.front() == '/')
             rest.erase(0, 1);
         if (!rest.empty() && std::filesystem::is_directory(dir / rest))
@@ -107,10 +112,10 @@ void ApplyCgroup(Limit& limit, bool v2, const std::string& cgroupPath)
     }
 }
 
-Limit CgroupLimit()
+Limit CgroupLimit(const std::filesystem::path& root)
 {
     Limit limit;
-    std::istringstream lines(ReadSmallFile("/proc/self/cgroup"));
+    std::istringstream lines(ReadSmallFile(root / "proc/self/cgroup"));
     std::string line;
     while (std::getline(lines, line)) {
         size_t a = line.find(':');
@@ -120,9 +125,9 @@ Limit CgroupLimit()
         std::string controllers = line.substr(a + 1, b - a - 1);
         std::string path = line.substr(b + 1);
         if (line.compare(0, a, "0") == 0 && controllers.empty())
-            ApplyCgroup(limit, true, path);
+            ApplyCgroup(limit, root, true, path);
         else if (("," + controllers + ",").find(",memory,") != std::string::npos)
-            ApplyCgroup(limit, false, path);
+            ApplyCgroup(limit, root, false, path);
     }
     return limit;
 }
@@ -156,13 +161,15 @@ std::optional<uint64_t> MemInfo(const std::string& text, const std::string& name
     return std::nullopt;
 }
 
-MemoryStatus MachineStatus()
+} // namespace
+
+MemoryStatus ReadMemoryStatus(const std::filesystem::path& root)
 {
     const uint64_t pageSize = static_cast<uint64_t>(std::max(sysconf(_SC_PAGESIZE), 1L));
     const long pages = sysconf(_SC_PHYS_PAGES);
     uint64_t machine = pages > 0 ? static_cast<uint64_t>(pages) * pageSize : unlimited;
 
-    std::string meminfo = ReadSmallFile("/proc/meminfo");
+    std::string meminfo = ReadSmallFile(root / "proc/meminfo");
     uint64_t available = 0;
     if (auto a = MemInfo(meminfo, "MemAvailable")) {
         available = *a;
@@ -172,7 +179,7 @@ MemoryStatus MachineStatus()
     }
     uint64_t swapFree = MemInfo(meminfo, "SwapFree").value_or(0);
 
-    Limit cgroup = CgroupLimit();
+    Limit cgroup = CgroupLimit(root);
     Limit space = AddressSpaceLimit(pageSize);
 
     MemoryStatus status;
@@ -190,8 +197,6 @@ MemoryStatus MachineStatus()
     return status;
 }
 
-} // namespace
-
 MemoryStatus GetMemoryStatus()
 {
     {
@@ -199,7 +204,7 @@ MemoryStatus GetMemoryStatus()
         if (g_override)
             return *g_override;
     }
-    return MachineStatus();
+    return ReadMemoryStatus("/");
 }
 
 void SetMemoryStatusOverride(const MemoryStatus* status)

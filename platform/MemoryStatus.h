@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 namespace corvale {
 
@@ -18,6 +19,9 @@ struct MemoryStatus {
 };
 
 MemoryStatus GetMemoryStatus();
+// The machine's figures with /proc and the cgroup mounts read below root
+// instead of "/" (tests of the limit rules give a made-up tree).
+MemoryStatus ReadMemoryStatus(const std::filesystem::path& root);
 // Tests inject figures; null restores the machine's.
 void SetMemoryStatusOverride(const MemoryStatus* status);
 

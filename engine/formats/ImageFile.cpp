@@ -123,7 +123,7 @@ int CImageFile::LoadImage(const std::string& path, CRasterImage& image, int type
     return type;
 }
 
-int CImageFile::SaveImage(const std::string& path, CRasterImage& image, int type)
+void CImageFile::ComputeNoPalette(CRasterImage& image)
 {
     m_bNoPalette = 0;
     if (image.GetBitsPerPixel() == 8) {
@@ -133,7 +133,13 @@ int CImageFile::SaveImage(const std::string& path, CRasterImage& image, int type
             grey = q.rgbBlue == i && q.rgbGreen == i && q.rgbRed == i;
         }
         m_bNoPalette = grey ? 1 : 0;
-    } else if (image.GetBitsPerPixel() == 1) {
+    }
+}
+
+int CImageFile::SaveImage(const std::string& path, CRasterImage& image, int type)
+{
+    ComputeNoPalette(image);
+    if (image.GetBitsPerPixel() == 1) {
         const RGBQUAD& ink = image.m_pPalette[1];
         image.m_crInkColor = ink.rgbRed | ink.rgbGreen << 8 | ink.rgbBlue << 16;
     }

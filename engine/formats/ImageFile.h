@@ -187,7 +187,7 @@ public:
     std::unique_ptr<uint8_t[]> m_pThumbnail;
     int m_nThumbnailBytes = 0;
     int m_bInvert = 0;
-    int m_bTopDown = 0; // BMP rows stored top row first (negative height)
+    int m_bTopDown = 0;                       // BMP rows stored top row first (negative height)
     const RGBQUAD* m_pWritePalette = nullptr; // borrowed; null: written without a palette
     CFile m_file;
     int m_nBufPos = 0;
@@ -222,11 +222,19 @@ private:
     void GetSavedRow(CRasterImage& image, int y);
     void ReadMaskLists(uint64_t at);
     void ReadThumbnailPixels(uint64_t at, const ThumbnailTrailer& trailer);
-    void ReadCvfDirectory(std::unique_ptr<uint8_t[]>& directory, int& entries);
+    void ComputeNoPalette(CRasterImage& image);
+    // Header and directory entries; answers the directory's offset.
+    int64_t ReadCvfDirectory(std::vector<CvfDirEntry>& entries);
+    void TakeCvfImageEntry(const CvfDirEntry& entry);
+    void ReadCvfAttributes(const CvfDirEntry& entry);
+    void ReadCvfPalette(const CvfDirEntry& entry);
+    bool ReadCvfPreview(const CvfDirEntry& entry, CRasterImage& image);
     void CvfWrite(uint64_t offset, const void* data, size_t count);
+    void CheckCvfLimit(int64_t end) const;
 
     std::unique_ptr<CAtomicSave> m_pOutput;
     std::unique_ptr<CFile> m_pTargetLock; // the target of a whole-file write, locked
+    std::string m_strCvfPath;             // the file a tiled-format save names in its errors
     int64_t m_nCvfMetadataEnd = 0;        // end of the metadata the open file's header names
 };
 

@@ -46,7 +46,8 @@ private:
 
 class CSerialLine : public ISerialLine {
 public:
-    explicit CSerialLine(CPrinterFirmware& firmware) : m_firmware(firmware) {}
+    CSerialLine(CPrinterFirmware& firmware, int& open) : m_firmware(firmware), m_open(open) { ++m_open; }
+    ~CSerialLine() override { --m_open; }
 
     int Waiting() override
     {
@@ -78,6 +79,7 @@ public:
 
 private:
     CPrinterFirmware& m_firmware;
+    int& m_open;
 };
 
 } // namespace
@@ -105,7 +107,7 @@ std::unique_ptr<ISerialLine> CPrinterEmulator::OpenSerial()
 {
     if (m_firmware.Options().Has(Fault::NoSerial))
         return nullptr;
-    return std::make_unique<CSerialLine>(m_firmware);
+    return std::make_unique<CSerialLine>(m_firmware, m_serialLines);
 }
 
 int CPrinterEmulator::PluginEntry(int operation, PluginBlock* block)

@@ -31,6 +31,8 @@ public:
     PluginProc Plugin();
     // The plug-in calls seen, in order.
     int PluginCalls() const { return m_pluginCalls; }
+    // Serial lines currently open.
+    int OpenSerialLines() const { return m_serialLines; }
 
     // Links for the printer ports, all three pointing here.
     PortLinks Links();
@@ -44,6 +46,7 @@ private:
     CVelpaClient m_plugin;
     bool m_usbInUse = false;
     int m_pluginCalls = 0;
+    int m_serialLines = 0;
 };
 
 } // namespace corvale::emulator

@@ -86,6 +86,18 @@ int CFile::OpenErrno(const std::filesystem::path& path, unsigned flags)
         ::close(fd);
         return EISDIR;
     }
+    // A private file found in a shared folder must be our own and stay ours.
+    if (flags & modePrivate) {
+        if (st.st_uid != ::geteuid()) {
+            ::close(fd);
+            return EACCES;
+        }
+        if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0) {
+            int err = errno;
+            ::close(fd);
+            return err;
+        }
+    }
     FileIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     if (int err = CShareRegistry::Instance().Acquire(fd, identity, flags)) {
         ::close(fd);

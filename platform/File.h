@@ -34,7 +34,7 @@ public:
         modeNoTruncate = 0x1000,
         modeCreate = 0x2000,
         modeNoFollow = 0x4000,   // refuse a symbolic link as the last component
-        modePrivate = 0x8000,    // create with mode 0600
+        modePrivate = 0x8000,    // create with mode 0600; an existing file must be ours
         modeCreateNew = 0x10000, // with modeCreate: fail when the file exists
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };

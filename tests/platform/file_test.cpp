@@ -214,10 +214,33 @@ TEST(File, OpenFailuresByCause)
     char byte;
     EXPECT_EQ(CauseOf([&] { closed.Read(&byte, 1); }), CFileException::invalidFile);
     EXPECT_EQ(CauseOf([&] { closed.Write(&byte, 1); }), CFileException::invalidFile);
-    // A private file is created for its owner alone.
-    CFile swap(dir / "_@swap.tmp", CFile::modeCreate | RW | CFile::modePrivate | CFile::modeNoFollow);
+}
+
+TEST(File, PrivateFilesStayOurs)
+{
+    TempFolder dir;
+    const unsigned flags = CFile::modeCreate | RW | Compat | CFile::modePrivate | CFile::modeNoFollow;
+    // Created for its owner alone.
+    {
+        CFile swap(dir / "_@swap.tmp", flags);
+    }
     EXPECT_EQ(std::filesystem::status(dir / "_@swap.tmp").permissions() & std::filesystem::perms::all,
               std::filesystem::perms(0600));
+    // Found readable by others: made private before anything is written.
+    WriteBytes(dir / "open.tmp", "x");
+    std::filesystem::permissions(dir / "open.tmp", std::filesystem::perms(0666));
+    {
+        CFile swap(dir / "open.tmp", flags);
+    }
+    EXPECT_EQ(std::filesystem::status(dir / "open.tmp").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0600));
+    // Planted by another user: refused.
+    WriteBytes(dir / "planted.tmp", "theirs");
+    if (chown((dir / "planted.tmp").c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "cannot give a file to another user here";
+    CFile swap;
+    EXPECT_EQ(swap.TryOpen(dir / "planted.tmp", flags), CFileException::accessDenied);
+    EXPECT_EQ(ReadBytes(dir / "planted.tmp"), "theirs");
 }
 
 TEST(File, SameFileByIdentity)

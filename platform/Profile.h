@@ -44,7 +44,8 @@ std::vector<std::string> GetKeys(const std::filesystem::path& file, const std::s
 
 // Locale-independent number text. FormatDouble takes exactly one double
 // conversion (and "%%"); another format gives an empty text. ParseDouble reads
-// the longest number at the start of the text, like atof in the C locale.
+// the longest number at the start of the text, like atof in the C locale, and
+// refuses infinities and NaNs.
 std::string FormatDouble(double value, const char* format);
 bool ParseDouble(const std::string& text, double& value);
 int ParseInt(const std::string& text, int defaultValue);

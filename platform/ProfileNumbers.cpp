@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <locale.h>
@@ -104,7 +105,8 @@ bool ParseDouble(const std::string& text, double& value)
     double parsed = 0;
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), parsed);
     (void)end;
-    if (ec != std::errc())
+    // "nan" or "inf" would poison whatever the value feeds.
+    if (ec != std::errc() || !std::isfinite(parsed))
         return false;
     value = parsed;
     return true;

@@ -306,7 +306,8 @@ TEST(Profile, NumbersIgnoreTheLocale)
     } parses[] = {
         {"2.5", true, 2.5},    {" +0.125 ", true, 0.125}, {"1,5", true, 1.0},
         {"3e2x", true, 300.0}, {"-7", true, -7.0},        {"", false, 0},
-        {"abc", false, 0},     {".", false, 0},
+        {"abc", false, 0},     {"nan", false, 0},         {"-inf", false, 0},
+        {"1e999", false, 0},   {".", false, 0},
     };
     for (const auto& p : parses) {
         double v = -99;

@@ -100,21 +100,24 @@ TEST(BitRow, TwoOffsetCombinationsMatchBitModel)
 
 TEST(BitRow, LongRunsTakeTheWordPath)
 {
-    // Runs long enough for the eight-byte inner loop, with offsets beyond one byte.
+    // Runs long enough for the whole-byte and eight-byte paths, with offsets beyond one byte.
     std::mt19937 rng(11);
-    for (int kd : {0, 3, 13}) {
-        for (int ks : {0, 5, 9}) {
-            for (int n : {63, 64, 65, 130, 517}) {
-                std::vector<uint8_t> src(100), dst(100);
-                for (auto& x : src)
-                    x = static_cast<uint8_t>(rng());
-                for (auto& x : dst)
-                    x = static_cast<uint8_t>(rng());
-                auto expect = dst;
-                for (int i = 0; i < n; ++i)
-                    PutBit(expect, 4, kd + i, GetBit(src, 4, ks + i) != GetBit(dst, 4, kd + i));
-                XorBitsAt(dst.data() + 4, src.data() + 4, kd, ks, n);
-                ASSERT_EQ(dst, expect) << kd << " " << ks << " " << n;
+    for (Kind kind : {Kind::Copy, Kind::Xor}) {
+        for (int kd : {0, 3, 13}) {
+            for (int ks : {0, 5, 9}) {
+                for (int n : {63, 64, 65, 130, 517}) {
+                    std::vector<uint8_t> src(static_cast<size_t>(ks + n + 7) / 8), dst(100);
+                    for (auto& x : src)
+                        x = static_cast<uint8_t>(rng());
+                    for (auto& x : dst)
+                        x = static_cast<uint8_t>(rng());
+                    auto expect = dst;
+                    for (int i = 0; i < n; ++i)
+                        PutBit(expect, 4, kd + i,
+                               Combine(kind, GetBit(dst, 4, kd + i), GetBit(src, 0, ks + i)));
+                    RunTwoOffset(kind, dst.data() + 4, src.data(), kd, ks, n);
+                    ASSERT_EQ(dst, expect) << int(kind) << " " << kd << " " << ks << " " << n;
+                }
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "engine/RepeatPlane.h"
 
 #include "platform/StringTable.h"
+#include "resources/engine/EngineStrings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +55,8 @@ std::string RepeatModeName(int32_t mode)
 {
     if (mode < 0 || mode >= kRepeatModeCount)
         return std::string();
-    return LoadString(kRepeatModeNameId + mode);
+    RegisterEngineStrings();
+    return LoadString(IDS_REPEAT_MODE_FIRST + mode);
 }
 
 RepeatExtent RepeatPlaneExtent(int32_t width, int32_t height, int32_t mode, bool repeatOn)

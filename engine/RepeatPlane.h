@@ -11,8 +11,6 @@
 namespace corvale {
 
 constexpr int32_t kRepeatModeCount = 21;
-// String-table id of the name of mode 0; mode m is this + m.
-constexpr int kRepeatModeNameId = 57371;
 
 // The mode's name in the current language ("Normal", "Hor", ...); empty for a mode outside 0 to 20.
 std::string RepeatModeName(int32_t mode);

@@ -127,6 +127,16 @@ inline Layout LayoutOf(int mode)
     return {1, 1, {C::Id}};
 }
 
+// The plane's width and height, or nothing for the endless modes.
+inline std::optional<Pixel> Extent(int mode, bool on, int64_t w, int64_t h)
+{
+    const int m = on ? mode : 0;
+    if (m == 1 || m == 2)
+        return std::nullopt;
+    const Layout layout = LayoutOf(m >= 3 && m <= 20 ? m : 0);
+    return Pixel{layout.cellsAcross * w, layout.cellsDown * h};
+}
+
 // The image pixel shown at plane point (x, y), or nothing.
 inline std::optional<Pixel> Map(int mode, bool on, int64_t w, int64_t h, int64_t num, int64_t den, int64_t x,
                                 int64_t y)

@@ -14,8 +14,7 @@ void ReportFileException(const CFileException& exception);
 // Runs a command's work inside the guard every handler uses: memory, file,
 // other CException (unless withGeneric is false), int id, anything else;
 // each reported once. Answers true when the work finished.
-template <class Work>
-bool RunGuarded(Work&& work, bool withGeneric = true);
+template <class Work> bool RunGuarded(Work&& work, bool withGeneric = true);
 
 } // namespace corvale
 

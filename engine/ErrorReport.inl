@@ -4,8 +4,7 @@
 
 namespace corvale {
 
-template <class Work>
-bool RunGuarded(Work&& work, bool withGeneric)
+template <class Work> bool RunGuarded(Work&& work, bool withGeneric)
 {
     try {
         work();

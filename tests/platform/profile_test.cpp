@@ -212,6 +212,39 @@ TEST(Profile, DirectoryRule)
     }
 }
 
+// Writers in several processes at once (two instances, a driver library) each
+// read, edit and replace the file: no write may undo another.
+TEST(Profile, ConcurrentWritersLoseNothing)
+{
+    TempFolder dir;
+    Path file = dir / "Corvale.INI";
+    constexpr int writers = 4;
+    constexpr int keys = 25;
+    std::vector<pid_t> children;
+    for (int w = 0; w < writers; ++w) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool ok = true;
+            for (int k = 0; k < keys; ++k)
+                ok =
+                    profile::WriteInt(file, "Writer" + std::to_string(w), "Key" + std::to_string(k), k) && ok;
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int w = 0; w < writers; ++w) {
+        for (int k = 0; k < keys; ++k)
+            EXPECT_EQ(profile::GetInt(file, "Writer" + std::to_string(w), "Key" + std::to_string(k), -1), k);
+    }
+    EXPECT_EQ(Listing(dir.Path()), "Corvale.INI\n");
+}
+
 // Python's strict parser, keeping the case of names, reads what we wrote.
 TEST(Profile, ConfigParserReadsOurFiles)
 {

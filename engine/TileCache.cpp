@@ -69,6 +69,7 @@ void CTileCache::OpenSwapFile(const std::string& first, const std::string& secon
     m_pHead = nullptr;
     m_nResidentCount = 0;
     m_slotTable.clear();
+    m_nSwapWrites = 0;
     m_scratch.Free();
     m_swapFile.Close();
 

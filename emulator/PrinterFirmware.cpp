@@ -410,9 +410,10 @@ void CPrinterFirmware::Drain()
 bool CPrinterFirmware::AcceptBlock(const uint8_t* data, size_t length)
 {
     Drain();
-    if (m_bufferedBytes > 0 && m_bufferedBytes + length > m_options.queueBytes)
+    const bool room = m_bufferedBytes == 0 || m_bufferedBytes + length <= m_options.queueBytes;
+    m_events.push_back({Event::Block, Now(), room ? 0u : 234u, {}, length});
+    if (!room)
         return false;
-    m_events.push_back({Event::Block, Now(), 0, {}, length});
     m_bufferedBytes += length;
     // A block holds whole records; the rest of it (the plug-in's padding) is not printed.
     if (m_job.recordBytes > 0) {

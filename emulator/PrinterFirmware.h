@@ -20,7 +20,7 @@ using Packet = std::array<uint8_t, 6>;
 struct Event {
     enum Kind { Command, Control, Block, Plugin } kind;
     uint64_t time;
-    uint32_t code;              // command code, control code, plug-in operation
+    uint32_t code;              // command, control, plug-in operation; blocks: 0 taken, 234 no room
     std::vector<uint8_t> bytes; // the packet, the control's input; empty for blocks
     size_t size = 0;            // block bytes
 };

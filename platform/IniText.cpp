@@ -47,17 +47,6 @@ char LowerAscii(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-} // namespace
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    size_t b = text.find_first_not_of(" \t");
-    if (b == std::string_view::npos)
-        return {};
-    size_t e = text.find_last_not_of(" \t");
-    return text.substr(b, e - b + 1);
-}
-
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
@@ -67,6 +56,17 @@ bool EqualNoCase(std::string_view a, std::string_view b)
             return false;
     }
     return true;
+}
+
+} // namespace
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    size_t b = text.find_first_not_of(" \t");
+    if (b == std::string_view::npos)
+        return {};
+    size_t e = text.find_last_not_of(" \t");
+    return text.substr(b, e - b + 1);
 }
 
 CIniText::CIniText(std::string_view content)

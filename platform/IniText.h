@@ -48,8 +48,7 @@ private:
     std::vector<Line> m_lines;
 };
 
-// Line classification shared by the reader and the writer's checks.
+// Spaces and tabs off both ends, as the reader trims names and values.
 std::string_view TrimBlanks(std::string_view text);
-bool EqualNoCase(std::string_view a, std::string_view b);
 
 } // namespace corvale::profile

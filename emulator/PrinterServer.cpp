@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <vector>
 
 namespace corvale::emulator {
@@ -81,17 +80,12 @@ bool CPrinterServer::Listen(std::string& error)
         return false;
     }
     m_slavePath = name;
-    // Holding the slave open keeps the master from hanging up between clients;
-    // raw mode keeps the line from echoing replies back as commands.
+    // Holding the slave open keeps the master from hanging up between clients.
+    // The line keeps a terminal's default settings: setting it up is the client's job.
     m_slaveHold = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_slaveHold < 0) {
         error = m_slavePath + ": " + std::strerror(errno);
         return false;
-    }
-    termios tio;
-    if (::tcgetattr(m_slaveHold, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(m_slaveHold, TCSANOW, &tio);
     }
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     return true;

@@ -62,11 +62,4 @@ struct CvfTileRecord {
 // Offsets and lengths are signed 32-bit fields: nothing may end past this.
 constexpr int64_t kCvfOffsetLimit = 0x7FFFFFFF;
 
-// The bytes of a tile's run-length form in the worst case: one pair per raw
-// byte, rounded up to a multiple of 4.
-constexpr int64_t CvfPackedWorstCase(int64_t rawSize)
-{
-    return (2 * rawSize + 3) / 4 * 4;
-}
-
 } // namespace corvale

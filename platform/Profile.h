@@ -28,7 +28,7 @@ double GetDouble(const std::filesystem::path& file, const std::string& section, 
 // False when the write failed, the key or value holds CR or LF, or a name
 // would read back as something else (a key with '=' or starting with '[', ';'
 // or '#', an empty key, a section with ']'). An existing file that cannot be
-// read is never replaced.
+// read, or is read-only, is never replaced.
 bool WriteString(const std::filesystem::path& file, const std::string& section, const std::string& key,
                  const std::string& value);
 bool WriteInt(const std::filesystem::path& file, const std::string& section, const std::string& key,

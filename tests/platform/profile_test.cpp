@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,54 @@ TEST(Profile, FailedWritesAreReported)
     EXPECT_FALSE(profile::WriteDouble(dir / "b.ini", "A", "k", 1.0, "%s"));
     EXPECT_FALSE(profile::WriteDouble(dir / "b.ini", "A", "k", 1.0, "%f %f"));
     EXPECT_FALSE(std::filesystem::exists(dir / "b.ini"));
+}
+
+// Permissions bind an ordinary user; the tests may run as root, so the checks
+// run in a child that has become nobody.
+TEST(Profile, ReadOnlyFolderAndFileAsAnOrdinaryUser)
+{
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "locked");
+    std::filesystem::create_directory(dir / "open");
+    WriteBytes(dir / "locked" / "a.ini", "[A]\nk=1\n");
+    WriteBytes(dir / "open" / "b.ini", "[A]\nk=1\n");
+    WriteBytes(dir / "open" / "c.ini", "[A]\nk=1\n");
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(dir / "locked", std::filesystem::perms(0555));
+    std::filesystem::permissions(dir / "open", std::filesystem::perms(0777));
+    std::filesystem::permissions(dir / "locked" / "a.ini", std::filesystem::perms(0666));
+    std::filesystem::permissions(dir / "open" / "b.ini", std::filesystem::perms(0444));
+    std::filesystem::permissions(dir / "open" / "c.ini", std::filesystem::perms(0666));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        // A temporary folder below one that nobody may enter.
+        if (access((dir / "open").c_str(), W_OK | X_OK) != 0)
+            _exit(77);
+        int failures = 0;
+        // A read-only folder: the file itself is writable, but cannot be replaced.
+        failures += profile::WriteString(dir / "locked" / "a.ini", "A", "k", "2") ? 1 : 0;
+        failures += profile::WriteString(dir / "locked" / "new.ini", "A", "k", "2") ? 1 : 0;
+        // A read-only file in a writable folder.
+        failures += profile::WriteString(dir / "open" / "b.ini", "A", "k", "2") ? 1 : 0;
+        failures += profile::DeleteKey(dir / "open" / "b.ini", "A", "k") ? 1 : 0;
+        // A writable file in a writable folder.
+        failures += profile::WriteString(dir / "open" / "c.ini", "A", "k", "2") ? 0 : 1;
+        _exit(failures);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "the temporary folder is out of an ordinary user's reach";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(dir / "locked" / "a.ini"), "[A]\nk=1\n");
+    EXPECT_EQ(ReadBytes(dir / "open" / "b.ini"), "[A]\nk=1\n");
+    EXPECT_EQ(ReadBytes(dir / "open" / "c.ini"), "[A]\nk=2\n");
+    EXPECT_EQ(Listing(dir / "locked"), "a.ini\n");
+    EXPECT_EQ(Listing(dir / "open"), "b.ini\nc.ini\n");
 }
 
 TEST(Profile, WriteKeepsPermissionsAndFollowsLinks)

@@ -1,45 +1,420 @@
+// TIFF: the writer produces little-endian, uncompressed, strip-organised
+// files with one directory and keeps the trailer group at the private tag
+// 40001; the reader takes the first directory of "II" and "MM" files,
+// uncompressed or PackBits, chunky or planar, strip by strip.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/formats/ByteOrder.h"
 #include "engine/formats/ImageFile.h"
+#include "engine/formats/TiffDirectory.h"
+#include "engine/formats/TiffLayout.h"
+#include "engine/formats/TiffPackBits.h"
 
 namespace corvale {
 
-void CImageFile::BeginTiffWrite(const std::string&)
+namespace {
+
+constexpr uint32_t kPackBits = 32773;
+constexpr uint64_t kMaxTiffBytes = 0xFFFFFFFF;
+
+enum TiffType : uint16_t { kShort = 3, kLong = 4, kRational = 5, kUndefined = 7 };
+
+class CFileSource : public ITiffByteSource {
+public:
+    explicit CFileSource(CFile& file) : m_file(file), m_nLength(file.GetLength()) {}
+    uint64_t Length() const override { return m_nLength; }
+    size_t ReadAt(uint64_t offset, void* buffer, size_t count) override
+    {
+        return m_file.ReadAt(offset, buffer, count);
+    }
+
+private:
+    CFile& m_file;
+    uint64_t m_nLength;
+};
+
+void WriteWaiting(CImageFile& f)
 {
-    throw static_cast<int>(ERR_COMPRESSION);
+    if (f.m_nBufFill > 0) {
+        f.m_file.Write(f.m_pBuffer.get(), static_cast<size_t>(f.m_nBufFill));
+        f.m_nBufFill = 0;
+    }
 }
 
-void CImageFile::WriteTiffRow(uint8_t*)
+// Opens the file and takes everything but the pixels from its directory.
+TiffDirectory OpenTiff(CImageFile& f, const std::string& path)
 {
-    throw static_cast<int>(ERR_COMPRESSION);
+    f.ResetInfo();
+    f.m_pPalette.reset();
+    f.m_nThumbnailBytes = 0;
+    f.Close();
+    f.m_file.Open(path, CFile::modeRead | CFile::shareDenyWrite);
+    CFileSource source(f.m_file);
+    TiffDirectory dir = ReadTiffDirectory(source);
+    if (dir.stripOffsets.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        throw static_cast<int>(ERR_BAD_DATA);
+    }
+
+    f.m_bInvert = dir.invert ? 1 : 0;
+    f.m_nWidth = static_cast<int>(dir.width);
+    f.m_nHeight = static_cast<int>(dir.height);
+    f.m_nBits = dir.bits;
+    f.m_nCompression = static_cast<int>(std::min<uint32_t>(dir.compression, std::numeric_limits<int>::max()));
+    f.m_nResolution = dir.resolution;
+    f.m_nLayout = dir.planar ? 3 : 1;
+    if (dir.hasColorMap) {
+        RGBQUAD* palette = f.AllocatePalette();
+        for (int i = 0; i < 256; ++i) {
+            const auto rgb = dir.ColorMapEntry(i);
+            palette[i] = RGBQUAD{rgb[2], rgb[1], rgb[0], 0};
+        }
+    } else if (dir.bits == 8 && dir.invert) {
+        // WhiteIsZero: value 0 shows white.
+        RGBQUAD* palette = f.AllocatePalette();
+        for (int i = 0; i < 256; ++i) {
+            const auto v = static_cast<uint8_t>(255 - i);
+            palette[i] = RGBQUAD{v, v, v, 0};
+        }
+    }
+    if (dir.hasTrailer) {
+        f.ReadTiffTrailerGroup(dir.trailerOffset, dir.trailerCount, true, true);
+    }
+    return dir;
+}
+
+// Rows held by the strip being read; strips of every plane have the same rows.
+int StripRows(const CImageFile& f)
+{
+    const int perPlane = (f.m_nHeight + f.m_nRowsPerStrip - 1) / f.m_nRowsPerStrip;
+    const int first = f.m_nStripIndex % perPlane * f.m_nRowsPerStrip;
+    return std::min(f.m_nRowsPerStrip, f.m_nHeight - first);
+}
+
+// End of the current strip's bytes: its byte count, never past the file.
+uint64_t StripEnd(CImageFile& f)
+{
+    const uint64_t length = f.m_file.GetLength();
+    const uint64_t start = std::min<uint64_t>(f.m_pStripOffsets[f.m_nStripIndex], length);
+    const uint64_t count = f.m_pStripByteCounts ? f.m_pStripByteCounts[f.m_nStripIndex] : length - start;
+    return start + std::min(count, length - start);
+}
+
+void StartStrip(CImageFile& f)
+{
+    f.m_nBufPos = f.m_nBufFill = 0;
+    f.m_nStripRows = 0;
+    f.m_file.Seek(static_cast<int64_t>(f.m_pStripOffsets[f.m_nStripIndex]), CFile::begin);
+}
+
+// Moves on to the next strip when the current one has given all its rows.
+void NextRow(CImageFile& f)
+{
+    if (f.m_nStripRows == StripRows(f) && f.m_nStripIndex + 1 < f.m_nStripCount) {
+        ++f.m_nStripIndex;
+        StartStrip(f);
+    }
+    ++f.m_nStripRows;
+    --f.m_nRowsLeft;
+}
+
+bool RefillFromStrip(CImageFile& f)
+{
+    const uint64_t end = StripEnd(f);
+    const uint64_t at = f.m_file.GetPosition();
+    const size_t want = at < end ? static_cast<size_t>(std::min<uint64_t>(end - at, f.m_nBufferSize)) : 0;
+    f.m_nBufFill = want ? static_cast<int>(f.m_file.Read(f.m_pBuffer.get(), want)) : 0;
+    f.m_nBufPos = 0;
+    return f.m_nBufFill > 0;
+}
+
+int NextStripByte(CImageFile& f)
+{
+    if (f.m_nBufPos == f.m_nBufFill && !RefillFromStrip(f)) {
+        return -1;
+    }
+    return f.m_pBuffer[f.m_nBufPos++];
+}
+
+// Copies count bytes of the strip to every step-th byte of dst; stops at the
+// strip's end. Answers the bytes copied.
+size_t TakeStripBytes(CImageFile& f, uint8_t* dst, size_t count, size_t step)
+{
+    size_t taken = 0;
+    while (taken < count) {
+        if (f.m_nBufPos == f.m_nBufFill && !RefillFromStrip(f)) {
+            break;
+        }
+        const size_t n = std::min(count - taken, static_cast<size_t>(f.m_nBufFill - f.m_nBufPos));
+        const uint8_t* src = f.m_pBuffer.get() + f.m_nBufPos;
+        if (step == 1) {
+            std::memcpy(dst + taken, src, n);
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                dst[(taken + i) * step] = src[i];
+            }
+        }
+        f.m_nBufPos += static_cast<int>(n);
+        taken += n;
+    }
+    return taken;
+}
+
+// One row of the strip (every step-th byte of dst); answers the bytes stored.
+size_t ReadStripRow(CImageFile& f, uint8_t* dst, size_t count, size_t step)
+{
+    NextRow(f);
+    if (f.m_nCompression != static_cast<int>(kPackBits)) {
+        return TakeStripBytes(f, dst, count, step);
+    }
+    DecodePackBits([&f] { return NextStripByte(f); }, [dst, step](size_t i, uint8_t v) { dst[i * step] = v; },
+                   count);
+    return count;
+}
+
+void SwapRedBlue(uint8_t* row, size_t pixels)
+{
+    for (size_t k = 0; k < pixels; ++k) {
+        std::swap(row[3 * k], row[3 * k + 2]);
+    }
+}
+
+struct CEntryWriter {
+    uint8_t* p;
+    void Add(uint16_t tag, uint16_t type, uint32_t count, uint32_t value)
+    {
+        PutLE16(p, tag);
+        PutLE16(p + 2, type);
+        PutLE32(p + 4, count);
+        // A SHORT value sits in the first two bytes, the other two stay 0.
+        if (type == kShort && count == 1) {
+            PutLE16(p + 8, static_cast<uint16_t>(value));
+            PutLE16(p + 10, 0);
+        } else {
+            PutLE32(p + 8, value);
+        }
+        p += 12;
+    }
+};
+
+} // namespace
+
+void CImageFile::BeginTiffWrite(const std::string& path)
+{
+    if (m_nBits != 1 && m_nBits != 8 && m_nBits != 24) {
+        throw static_cast<int>(ERR_BAD_DATA);
+    }
+    // Only uncompressed strips are written.
+    if (m_nCompression != 1) {
+        throw static_cast<int>(ERR_COMPRESSION);
+    }
+    if (m_nWidth < 1 || m_nHeight < 1) {
+        throw static_cast<int>(ERR_BAD_DATA);
+    }
+    const bool colorMap = m_nBits == 8 && m_pWritePalette;
+    const bool trailer = m_pThumbnail && m_nThumbnailBytes > 0;
+    const TiffLayout layout = MakeTiffLayout(static_cast<uint32_t>(m_nWidth),
+                                             static_cast<uint32_t>(m_nHeight), m_nBits, colorMap, trailer);
+    // Every offset is a 32-bit field: a file that would pass 4 GiB is
+    // refused before anything is written.
+    uint64_t total = layout.firstStrip + layout.PixelBytes(static_cast<uint32_t>(m_nHeight));
+    if (trailer) {
+        total += static_cast<uint64_t>(m_nThumbnailBytes) + LayerInfoBlock::kSize +
+                 12 * (uint64_t(std::max(0, m_info.m_nMaskCount[0])) +
+                       uint64_t(std::max(0, m_info.m_nMaskCount[1])));
+    }
+    if (total > kMaxTiffBytes) {
+        throw CFileException(CFileException::diskFull, path, -1);
+    }
+
+    m_nDirEntries = static_cast<int>(layout.entries);
+    m_nImageRowBytes = m_nFileRowBytes = static_cast<int>(layout.rowBytes);
+    m_nRowsPerStrip = static_cast<int>(layout.rowsPerStrip);
+    m_nStripCount = static_cast<int>(layout.strips);
+    m_pStripOffsets = std::make_unique<uint32_t[]>(layout.strips);
+    m_pStripByteCounts = std::make_unique<uint32_t[]>(layout.strips);
+    m_nStripIndex = m_nStripRows = m_nStripBytes = 0;
+    // One row must fit the buffer.
+    if (m_nBufferSize < m_nImageRowBytes) {
+        m_nBufferSize = m_nImageRowBytes;
+        m_pBuffer.reset();
+    }
+    AllocateBuffer();
+    m_nBufPos = m_nBufFill = 0;
+    m_nFirstStripOffset = static_cast<int>(layout.firstStrip);
+    m_pStripOffsets[0] = static_cast<uint32_t>(layout.firstStrip);
+
+    OpenOutput(path);
+    // Room for the header, directory and tables, written at the end.
+    std::memset(m_pBuffer.get(), 0, static_cast<size_t>(m_nBufferSize));
+    uint64_t reserve = layout.firstStrip;
+    while (reserve >= static_cast<uint64_t>(m_nBufferSize)) {
+        m_file.Write(m_pBuffer.get(), static_cast<size_t>(m_nBufferSize));
+        reserve -= static_cast<uint64_t>(m_nBufferSize);
+    }
+    m_nBufFill = static_cast<int>(reserve);
+    m_nRowsLeft = m_nHeight;
+}
+
+void CImageFile::WriteTiffRow(uint8_t* row)
+{
+    --m_nRowsLeft;
+    const auto rowBytes = static_cast<size_t>(m_nImageRowBytes);
+    if (m_nBits == 24) {
+        SwapRedBlue(row, static_cast<size_t>(m_nWidth));
+    }
+    if (m_nBufFill + m_nImageRowBytes > m_nBufferSize) {
+        WriteWaiting(*this);
+    }
+    std::memcpy(m_pBuffer.get() + m_nBufFill, row, rowBytes);
+    m_nBufFill += m_nImageRowBytes;
+    if (m_nBits == 24) {
+        SwapRedBlue(row, static_cast<size_t>(m_nWidth));
+    }
+    m_nStripBytes += m_nImageRowBytes;
+    ++m_nStripRows;
+    if (m_nStripRows == m_nRowsPerStrip || m_nRowsLeft == 0) {
+        m_pStripByteCounts[m_nStripIndex] = static_cast<uint32_t>(m_nStripBytes);
+        if (m_nStripIndex + 1 < m_nStripCount) {
+            m_pStripOffsets[m_nStripIndex + 1] =
+                m_pStripOffsets[m_nStripIndex] + static_cast<uint32_t>(m_nStripBytes);
+        }
+        ++m_nStripIndex;
+        m_nStripRows = m_nStripBytes = 0;
+    }
 }
 
 void CImageFile::EndTiffWrite()
 {
-    throw static_cast<int>(ERR_COMPRESSION);
+    WriteWaiting(*this);
+    const bool trailer = m_pThumbnail && m_nThumbnailBytes > 0;
+    const uint64_t trailerAt = m_file.GetPosition();
+    WriteTiffTrailerGroup();
+
+    const bool colorMap = m_nBits == 8 && m_pWritePalette;
+    const TiffLayout layout = MakeTiffLayout(static_cast<uint32_t>(m_nWidth),
+                                             static_cast<uint32_t>(m_nHeight), m_nBits, colorMap, trailer);
+    const uint64_t strips = layout.strips;
+    std::vector<uint8_t> head(static_cast<size_t>(layout.firstStrip), 0);
+    uint8_t* p = head.data();
+    p[0] = p[1] = 'I';
+    PutLE16(p + 2, 42);
+    PutLE32(p + 4, 8);
+    PutLE16(p + 8, static_cast<uint16_t>(layout.entries));
+    const auto at = [](uint64_t offset) { return static_cast<uint32_t>(offset); };
+    CEntryWriter e{p + 10};
+    e.Add(254, kLong, 1, 0);
+    e.Add(256, kLong, 1, static_cast<uint32_t>(m_nWidth));
+    e.Add(257, kLong, 1, static_cast<uint32_t>(m_nHeight));
+    if (m_nBits == 24) {
+        e.Add(258, kShort, 3, at(layout.values));
+    } else {
+        e.Add(258, kShort, 1, static_cast<uint32_t>(m_nBits));
+    }
+    e.Add(259, kShort, 1, 1);
+    e.Add(262, kShort, 1, m_nBits == 1 ? 0 : m_nBits == 24 ? 2 : colorMap ? 3 : 1);
+    e.Add(273, kLong, at(strips), strips > 1 ? at(layout.stripTables) : m_pStripOffsets[0]);
+    e.Add(277, kShort, 1, m_nBits == 24 ? 3 : 1);
+    e.Add(278, kLong, 1, layout.rowsPerStrip);
+    e.Add(279, kLong, at(strips), strips > 1 ? at(layout.stripTables + 4 * strips) : m_pStripByteCounts[0]);
+    e.Add(282, kRational, 1, at(layout.xResolution));
+    e.Add(283, kRational, 1, at(layout.yResolution));
+    e.Add(284, kShort, 1, 1);
+    e.Add(296, kShort, 1, 2);
+    e.Add(317, kShort, 1, 1);
+    if (colorMap) {
+        e.Add(320, kShort, 768, at(layout.values));
+    }
+    if (trailer) {
+        // UNDEFINED bytes, so that other readers take the count as bytes and
+        // stay inside the file; our reader ignores the type.
+        e.Add(kTiffTrailerTag, kUndefined, static_cast<uint32_t>(m_nThumbnailBytes), at(trailerAt));
+    }
+    PutLE32(e.p, 0);
+    const auto resolution = static_cast<uint32_t>(std::max(0, m_nResolution));
+    PutLE32(p + layout.xResolution, resolution);
+    PutLE32(p + layout.xResolution + 4, 1);
+    PutLE32(p + layout.yResolution, resolution);
+    PutLE32(p + layout.yResolution + 4, 1);
+    if (m_nBits == 24) {
+        for (int i = 0; i < 3; ++i) {
+            PutLE16(p + layout.values + 2 * i, 8);
+        }
+    }
+    if (colorMap) {
+        uint8_t* map = p + layout.values;
+        for (int i = 0; i < 256; ++i) {
+            PutLE16(map + 2 * i, static_cast<uint16_t>(m_pWritePalette[i].rgbRed * 257));
+            PutLE16(map + 512 + 2 * i, static_cast<uint16_t>(m_pWritePalette[i].rgbGreen * 257));
+            PutLE16(map + 1024 + 2 * i, static_cast<uint16_t>(m_pWritePalette[i].rgbBlue * 257));
+        }
+    }
+    if (strips > 1) {
+        uint8_t* tables = p + layout.stripTables;
+        for (uint64_t s = 0; s < strips; ++s) {
+            PutLE32(tables + 4 * s, m_pStripOffsets[s]);
+            PutLE32(tables + 4 * (strips + s), m_pStripByteCounts[s]);
+        }
+    }
+    m_file.WriteAt(0, head.data(), head.size());
 }
 
-void CImageFile::ReadTiffInfo(const std::string&)
+void CImageFile::ReadTiffInfo(const std::string& path)
 {
-    throw static_cast<int>(ERR_COMPRESSION);
+    OpenTiff(*this, path);
 }
 
-void CImageFile::BeginTiffRead(const std::string&)
+void CImageFile::BeginTiffRead(const std::string& path)
 {
-    throw static_cast<int>(ERR_COMPRESSION);
+    const TiffDirectory dir = OpenTiff(*this, path);
+    dir.CheckDecodable();
+    AllocateBuffer();
+    m_nImageRowBytes = m_nFileRowBytes = static_cast<int>((uint64_t(m_nBits) * dir.width + 7) / 8);
+    m_nRowsPerStrip = static_cast<int>(
+        dir.rowsPerStrip == 0 || dir.rowsPerStrip > dir.height ? dir.height : dir.rowsPerStrip);
+    m_nStripCount = static_cast<int>(dir.stripOffsets.size());
+    m_pStripOffsets = std::make_unique<uint32_t[]>(dir.stripOffsets.size());
+    std::copy(dir.stripOffsets.begin(), dir.stripOffsets.end(), m_pStripOffsets.get());
+    m_pStripByteCounts.reset();
+    if (!dir.stripByteCounts.empty()) {
+        m_pStripByteCounts = std::make_unique<uint32_t[]>(dir.stripByteCounts.size());
+        std::copy(dir.stripByteCounts.begin(), dir.stripByteCounts.end(), m_pStripByteCounts.get());
+    }
+    m_nFirstStripOffset =
+        static_cast<int>(std::min<uint32_t>(m_pStripOffsets[0], std::numeric_limits<int>::max()));
+    m_nRowsLeft = dir.planar ? 3 * m_nHeight : m_nHeight;
+    m_nStripIndex = 0;
+    StartStrip(*this);
 }
 
-void CImageFile::ReadTiffRow(uint8_t*)
+void CImageFile::ReadTiffRow(uint8_t* row)
 {
-    throw static_cast<int>(ERR_COMPRESSION);
+    const auto rowBytes = static_cast<size_t>(m_nImageRowBytes);
+    const size_t got = ReadStripRow(*this, row, rowBytes, 1);
+    if (m_nBits == 24) {
+        SwapRedBlue(row, got / 3);
+    } else if (m_nBits == 1) {
+        if (m_bInvert) {
+            for (size_t i = 0; i < got; ++i) {
+                row[i] = static_cast<uint8_t>(~row[i]);
+            }
+        }
+        if (m_nWidth % 8 != 0 && got == rowBytes) {
+            row[rowBytes - 1] &= static_cast<uint8_t>(0xFF << (8 - m_nWidth % 8));
+        }
+    }
 }
 
-void CImageFile::ReadTiffPlaneRow(uint8_t*)
+void CImageFile::ReadTiffPlaneRow(uint8_t* component)
 {
-    throw static_cast<int>(ERR_COMPRESSION);
+    ReadStripRow(*this, component, static_cast<size_t>(m_nWidth), 3);
 }
 
 void CImageFile::EndTiffRead()
 {
-    throw static_cast<int>(ERR_COMPRESSION);
+    Close();
 }
 
 } // namespace corvale

@@ -1,0 +1,193 @@
+// The emulated printer itself: the job grammar it checks, its banks, sensors
+// and head geometry, the end of a job, and the planes it rebuilds.
+#include "emulator/PrintedPlanes.h"
+#include "emulator/PrinterFirmware.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace corvale::emulator {
+namespace {
+
+class Firmware : public ::testing::Test {
+protected:
+    void SetUp() override { SetClock(&m_clock); }
+    void TearDown() override { SetClock(nullptr); }
+
+public:
+    // Sends a packet and reads its reply after the printer's latency.
+    Packet Send(CPrinterFirmware& printer, uint8_t code, int32_t value)
+    {
+        printer.ReceivePacket(MakePacket(code, value));
+        m_clock.Advance(printer.Options().replyLatencyMs);
+        std::vector<uint8_t> bytes = printer.ReadReply(6);
+        Packet reply{};
+        std::copy(bytes.begin(), bytes.end(), reply.begin());
+        EXPECT_EQ(bytes.size(), 6u);
+        EXPECT_TRUE(PacketValid(reply));
+        return reply;
+    }
+    Packet SendBytes(CPrinterFirmware& printer, Packet packet)
+    {
+        uint8_t sum = 0;
+        for (int i = 0; i < 5; ++i)
+            sum = static_cast<uint8_t>(sum + packet[i]);
+        packet[5] = static_cast<uint8_t>(0x100 - sum);
+        printer.ReceivePacket(packet);
+        m_clock.Advance(printer.Options().replyLatencyMs);
+        std::vector<uint8_t> bytes = printer.ReadReply(6);
+        Packet reply{};
+        std::copy(bytes.begin(), bytes.end(), reply.begin());
+        return reply;
+    }
+
+    void SetUpJob(CPrinterFirmware& printer, int columns, std::vector<int32_t> feeds, int passes, bool bidi)
+    {
+        Send(printer, 0x87, 0);
+        if (printer.Options().model == PrinterModel::TwelveHead)
+            Send(printer, 0x20, 384);
+        Send(printer, 0x5A, columns);
+        Send(printer, 0x40, 0);
+        SendBytes(printer, {0x18, 0, uint8_t(feeds.size()), 0, 0, 0});
+        for (size_t k = 0; k < feeds.size(); ++k)
+            SendBytes(printer, {0x18, uint8_t(4 * (k + 1)), uint8_t(feeds[k]), uint8_t(feeds[k] >> 8),
+                                uint8_t(feeds[k] >> 16), 0});
+        Send(printer, 0x0A, bidi ? 1 : 0);
+        Send(printer, 0x08, passes);
+    }
+
+protected:
+    CVirtualClock m_clock;
+};
+
+TEST_F(Firmware, AWellFormedJobLeavesNoViolationsAndEndsWhenPrinted)
+{
+    EmulatorOptions options = EmulatorOptions::ForModel(PrinterModel::TwelveHead);
+    options.bytesPerSecond = 1000;
+    CPrinterFirmware printer(options);
+    SetUpJob(printer, 8, {4933}, 2, true);
+    EXPECT_TRUE(printer.Job().announced);
+    EXPECT_EQ(printer.Job().recordsPerPass, 8);
+    EXPECT_EQ(printer.Job().feeds, std::vector<uint32_t>{4933});
+
+    // Pass 0 forward: cyan in window row 5 at record 3. Pass 1 backward: black
+    // in window row 130 (the second head) at record 0, which is column 7.
+    std::vector<uint8_t> stream(2 * 8 * 384, 0);
+    stream[3 * 384 + 382 - 5] = 0x80;
+    stream[8 * 384 + 380 - 130] = 0x10;
+    ASSERT_TRUE(printer.AcceptBlock(stream.data(), stream.size()));
+    EXPECT_EQ(PacketInt(Send(printer, 0x59, 1)), 1);
+    Send(printer, 0x59, 2);
+    EXPECT_EQ(PacketInt(Send(printer, 0x89, 0)), 0); // still printing
+    m_clock.Advance(7000);
+    EXPECT_EQ(PacketInt(Send(printer, 0x89, 0)), 19);
+    Send(printer, 0x09, 0);
+    EXPECT_TRUE(printer.Violations().empty()) << printer.Violations().front();
+
+    PlaneGeometry g;
+    g.width = 8;
+    g.height = 300;
+    PrintedPlanes planes = RebuildPlanes(printer.Job(), printer.Options(), g);
+    EXPECT_EQ(planes.passes, 2);
+    EXPECT_TRUE(planes.Dot(0, 3, 5));
+    EXPECT_TRUE(planes.Dot(3, 7, 126 + 130));
+    int dots = 0;
+    for (int c = 0; c < 4; ++c)
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x)
+                dots += planes.Dot(c, x, y);
+    EXPECT_EQ(dots, 2);
+    EXPECT_EQ(planes.strayDots, 0);
+}
+
+TEST_F(Firmware, DeparturesFromTheJobGrammarAreRecorded)
+{
+    struct Case {
+        const char* name;
+        PrinterModel model;
+        std::function<void(Firmware&, CPrinterFirmware&)> run;
+    };
+    const Case cases[] = {
+        {"'Y' above the announced passes", PrinterModel::TwelveHead,
+         [](Firmware& t, CPrinterFirmware& p) {
+             t.SetUpJob(p, 4, {4933}, 2, false);
+             std::vector<uint8_t> data(3 * 4 * 384, 0);
+             p.AcceptBlock(data.data(), data.size());
+             t.Send(p, 0x59, 3);
+         }},
+        {"'Y' ahead of the data", PrinterModel::FourHead,
+         [](Firmware& t, CPrinterFirmware& p) {
+             t.SetUpJob(p, 4, {2201}, 2, false);
+             std::vector<uint8_t> data(4 * 128, 0);
+             p.AcceptBlock(data.data(), data.size());
+             t.Send(p, 0x59, 2);
+         }},
+        {"'Y' going back", PrinterModel::FourHead,
+         [](Firmware& t, CPrinterFirmware& p) {
+             t.SetUpJob(p, 1, {2201}, 3, false);
+             std::vector<uint8_t> data(3 * 128, 0);
+             p.AcceptBlock(data.data(), data.size());
+             t.Send(p, 0x59, 2);
+             t.Send(p, 0x59, 1);
+         }},
+        {"'@' before 'Z'", PrinterModel::FourHead,
+         [](Firmware& t, CPrinterFirmware& p) { t.Send(p, 0x40, 0); }},
+        {"record size to a four-head printer", PrinterModel::FourHead,
+         [](Firmware& t, CPrinterFirmware& p) { t.Send(p, 0x20, 384); }},
+        {"'Z' without the record size", PrinterModel::TwelveHead,
+         [](Firmware& t, CPrinterFirmware& p) { t.Send(p, 0x5A, 10); }},
+        {"sub-pass index out of step", PrinterModel::TwelveHead,
+         [](Firmware& t, CPrinterFirmware& p) {
+             t.Send(p, 0x20, 384);
+             t.Send(p, 0x5A, 10);
+             t.Send(p, 0x40, 0);
+             t.SendBytes(p, {0x18, 0, 2, 0, 0, 0});
+             t.SendBytes(p, {0x18, 8, 1, 0, 0, 0});
+         }},
+        {"bank that does not exist", PrinterModel::FourHead,
+         [](Firmware& t, CPrinterFirmware& p) {
+             t.SendBytes(p, {0xE0, 3, 0, 0, 0, 0});
+         }},
+        {"damaged command", PrinterModel::TwelveHead,
+         [](Firmware&, CPrinterFirmware& p) {
+             p.ReceivePacket({0x87, 0, 0, 0, 0, 0});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPrinterFirmware printer(EmulatorOptions::ForModel(c.model));
+        c.run(*this, printer);
+        EXPECT_EQ(printer.Violations().size(), 1u);
+    }
+}
+
+TEST_F(Firmware, BanksSensorsAndGeometryFollowEachBuildsAddressing)
+{
+    CPrinterFirmware four(EmulatorOptions::ForModel(PrinterModel::FourHead));
+    SendBytes(four, {0x60, 6, 60, 0x9C, 0, 0});
+    EXPECT_EQ(four.Bank(3)[60], 0x9C);
+    EXPECT_EQ(SendBytes(four, {0xE0, 6, 60, 0, 0, 0})[3], 0x9C);
+    EXPECT_EQ(SendBytes(four, {0xE1, 4, 0, 0, 0, 0})[3], 102);
+    EXPECT_EQ(Send(four, 0x87, 0)[1], 0x48);
+
+    CPrinterFirmware twelve(EmulatorOptions::ForModel(PrinterModel::TwelveHead, 1));
+    SendBytes(twelve, {0x60, 11, 31, 0x42, 0, 0});
+    EXPECT_EQ(twelve.Bank(11)[31], 0x42);
+    EXPECT_EQ(SendBytes(twelve, {0xE1, 11, 0, 0, 0, 0})[3], 111);
+    const Packet id = Send(twelve, 0x87, 0);
+    EXPECT_EQ((std::array<uint8_t, 4>{id[1], id[2], id[3], id[4]}),
+              (std::array<uint8_t, 4>{0x41, 0x45, 0, 4}));
+    // Head geometry: what 0x50 to 0x53 store, 0xD0 to 0xD3 give back.
+    Send(twelve, 0x50, 0x1234ABCD);
+    SendBytes(twelve, {0x52, 0xFE, 3, 0x80, 0x7F, 0});
+    EXPECT_EQ(PacketInt(Send(twelve, 0xD0, 0)), 0x1234ABCD);
+    const Packet d2 = Send(twelve, 0xD2, 0);
+    EXPECT_EQ((std::array<uint8_t, 4>{d2[1], d2[2], d2[3], d2[4]}),
+              (std::array<uint8_t, 4>{0xFE, 3, 0x80, 0x7F}));
+    EXPECT_TRUE(twelve.Violations().empty());
+}
+
+} // namespace
+} // namespace corvale::emulator

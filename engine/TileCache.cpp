@@ -10,6 +10,7 @@
 #include "engine/TileRle.h"
 #include "platform/MemoryStatus.h"
 #include "platform/Profile.h"
+#include "platform/ShareRegistry.h"
 
 namespace corvale {
 
@@ -31,6 +32,13 @@ std::string DefaultSwapFolder()
 }
 
 } // namespace
+
+CTileCache::CTileCache()
+{
+    // The file layer's registry of open files is made first, so that it is
+    // destroyed after this cache, whose swap file it records, at exit.
+    CShareRegistry::Instance();
+}
 
 CTileCache::~CTileCache()
 {

@@ -292,15 +292,18 @@ TEST_F(RasterStress, EveryOperationAgainstAPlainArray)
     for (size_t i = 0; i < images.size(); ++i)
         images[i].Allocate(layouts[i]);
 
-    for (int step = 0; step < 1500; ++step) {
+    for (int step = 0; step < 2500; ++step) {
         SCOPED_TRACE(testing::Message() << "step " << step);
         Shadowed& s = images[size_t(Uniform(0, int(images.size()) - 1))];
         if (Uniform(0, 400) == 0)
             s.Allocate(layouts[&s - images.data()]); // fresh storage, all blank
         ASSERT_NO_FATAL_FAILURE(Step(s));
+        // The image stepped on at once, the others (whose tiles it evicted) often.
         for (Shadowed& each : images) {
-            ASSERT_NO_FATAL_FAILURE(CheckPixels(each));
-            ASSERT_NO_FATAL_FAILURE(CheckPreview(each));
+            if (&each == &s || step % 8 == 0) {
+                ASSERT_NO_FATAL_FAILURE(CheckPixels(each));
+                ASSERT_NO_FATAL_FAILURE(CheckPreview(each));
+            }
         }
         ASSERT_NO_FATAL_FAILURE(CheckCache(images));
         if (step % 100 == 99) {
@@ -308,7 +311,7 @@ TEST_F(RasterStress, EveryOperationAgainstAPlainArray)
                 ASSERT_NO_FATAL_FAILURE(CheckTileBytes(each));
         }
     }
-    EXPECT_GT(theTileCache.GetSwapWrites(), 100u);
+    EXPECT_GT(theTileCache.GetSwapWrites(), 500u);
 }
 
 } // namespace

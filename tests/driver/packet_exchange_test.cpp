@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -34,7 +35,7 @@ struct ScriptedReader {
             ++next;
         }
         int n = std::min<int>(missing, static_cast<int>(waiting.size()));
-        std::memcpy(into, waiting.data(), n);
+        std::copy_n(waiting.begin(), n, into);
         waiting.erase(waiting.begin(), waiting.begin() + n);
         return n;
     }

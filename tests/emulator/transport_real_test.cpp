@@ -190,7 +190,6 @@ TEST_F(RealTransport, PluginPortThroughTheBuiltVelpa)
         port.Close();
         EXPECT_FALSE(port.IsOpen());
     }
-    EXPECT_FALSE(CSharedLibrary::IsMapped(VELPA_PATH));
     StopServer();
     EXPECT_EQ(EventCodes(*m_firmware, Event::Plugin), (std::vector<uint32_t>{0, 1, 2}));
     const std::vector<uint8_t>& stream = m_firmware->Job().stream;

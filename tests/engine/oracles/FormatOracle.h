@@ -48,7 +48,7 @@ inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes)
 }
 
 // Runs a shell command; answers its exit status and standard output.
-inline int Run(const std::string& command, std::string* output = nullptr)
+inline int RunCommand(const std::string& command, std::string* output = nullptr)
 {
     FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
     if (!pipe)
@@ -66,7 +66,7 @@ inline int Run(const std::string& command, std::string* output = nullptr)
 
 inline bool HavePillow()
 {
-    return Run(kPython + " -c 'import PIL'") == 0;
+    return RunCommand(kPython + " -c 'import PIL'") == 0;
 }
 
 inline bool HaveTool(const std::string& path)
@@ -87,7 +87,7 @@ inline Decoded DecodeWithPillow(const std::string& file, const std::filesystem::
     Decoded d;
     const std::string out = (scratch / "pillow.rgb").string();
     std::string text;
-    if (Run(kPython + " " + OracleDir() + "/dump_rgb.py '" + file + "' '" + out + "'", &text) != 0)
+    if (RunCommand(kPython + " " + OracleDir() + "/dump_rgb.py '" + file + "' '" + out + "'", &text) != 0)
         return d;
     std::istringstream(text) >> d.width >> d.height;
     d.rgb = ReadBytes(out);
@@ -101,9 +101,9 @@ inline Decoded DecodeWithMagick(const std::string& file, const std::filesystem::
     Decoded d;
     const std::string out = (scratch / "magick.rgb").string();
     std::string text;
-    if (Run(kMagick + " " + options + " '" + file + "' -format '%w %h' -write info:- -depth 8 rgb:'" + out +
-                "'",
-            &text) != 0)
+    if (RunCommand(kMagick + " " + options + " '" + file + "' -format '%w %h' -write info:- -depth 8 rgb:'" +
+                       out + "'",
+                   &text) != 0)
         return d;
     std::istringstream(text) >> d.width >> d.height;
     d.rgb = ReadBytes(out);

@@ -19,8 +19,16 @@ namespace {
 
 enum class ReadResult { ok, missing, failed };
 
-ReadResult ReadWhole(const std::filesystem::path& file, std::string& text)
+// A bare file name names a file in the profile directory, as the
+// private-profile functions take it.
+std::filesystem::path Located(const std::filesystem::path& file)
 {
+    return file.has_parent_path() || file.empty() ? file : ProfilePath(file.string());
+}
+
+ReadResult ReadWhole(const std::filesystem::path& name, std::string& text)
+{
+    const std::filesystem::path file = Located(name);
     text.clear();
     int fd;
     do {
@@ -100,8 +108,9 @@ bool ValidKey(std::string_view key)
 
 // Applies change to the file's text and writes the result atomically; change
 // answers whether it changed anything.
-template <typename Change> bool Edit(const std::filesystem::path& file, Change change)
+template <typename Change> bool Edit(const std::filesystem::path& name, Change change)
 {
+    const std::filesystem::path file = Located(name);
     std::lock_guard guard(WriteMutex());
     CFolderLock lock(file.parent_path());
     std::string old;

@@ -1,6 +1,7 @@
 // Private profile (INI) files: the program's and the drivers' settings and the
 // group files. Names compare without regard to ASCII case, the first match wins,
-// every write reaches the disk atomically before the call returns.
+// every write reaches the disk atomically before the call returns. A bare file
+// name ("R920A.INI") names that file in the profile directory.
 #pragma once
 
 #include <filesystem>

@@ -253,6 +253,11 @@ TEST(Profile, DirectoryRule)
     EXPECT_EQ(ini, dir.Path() / "own" / "Corvale.INI");
     EXPECT_TRUE(profile::WriteInt(ini, "Printer", "Model", 2));
     EXPECT_EQ(ReadBytes(dir.Path() / "own" / "Corvale.INI"), "[Printer]\nModel=2\n");
+    // A bare name is a file of the profile directory, never of the current folder.
+    EXPECT_TRUE(profile::WriteString("R920A.INI", "Files", "Voltage", "/curves/a.crv"));
+    EXPECT_EQ(ReadBytes(dir.Path() / "own" / "R920A.INI"), "[Files]\nVoltage=/curves/a.crv\n");
+    EXPECT_EQ(profile::GetString("r920a.ini", "files", "voltage", ""), ""); // the name's case counts
+    EXPECT_EQ(profile::GetString("R920A.INI", "files", "voltage", ""), "/curves/a.crv");
     for (size_t i = 0; i < std::size(names); ++i) {
         if (saved[i])
             setenv(names[i], saved[i]->c_str(), 1);

@@ -57,5 +57,6 @@ TEST(SharedLibrary, OnlyFromAPathThatNamesAFile)
 
 TEST(SharedLibrary, ExecutableDirectory)
 {
-    EXPECT_EQ(corvale::ExecutableDirectory(), Path(CORVALE_BINARY_DIR) / "tests" / "platform");
+    EXPECT_TRUE(std::filesystem::equivalent(corvale::ExecutableDirectory(),
+                                            Path(CORVALE_BINARY_DIR) / "tests" / "platform"));
 }

@@ -21,6 +21,7 @@ public:
     CPrinterEmulator& operator=(const CPrinterEmulator&) = delete;
 
     CPrinterFirmware& Firmware() { return m_firmware; }
+    const CPrinterFirmware& Firmware() const { return m_firmware; }
     EmulatorOptions& Options() { return m_firmware.Options(); }
 
     // Null when the device is absent or already in use (it is not shared).

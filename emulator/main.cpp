@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -29,7 +30,11 @@ void Usage()
                  "Serves the USB device at --usb ($QELUSB_DEVICE, else /run/qelusb.sock), the plug-in's\n"
                  "data path at --velpa ($QEL_VELPA_DEVICE, else /run/qelvelpa.sock) and a serial port on\n"
                  "a pseudo-terminal, whose path is printed as \"serial PATH\" (--link makes a symbolic link\n"
-                 "to it). \"ready\" follows once everything is served.\n");
+                 "to it). \"ready\" follows once everything is served.\nFaults:");
+    using corvale::emulator::Fault;
+    for (int f = static_cast<int>(Fault::NoDevice); f <= static_cast<int>(Fault::ChatteringLine); ++f)
+        std::fprintf(stderr, " %s", corvale::emulator::FaultName(static_cast<Fault>(f)));
+    std::fprintf(stderr, "\n");
 }
 
 std::string EnvOr(const char* name, const char* fallback)
@@ -45,7 +50,9 @@ int main(int argc, char** argv)
     using namespace corvale::emulator;
     PrinterModel model = PrinterModel::TwelveHead;
     int type = 0;
-    EmulatorOptions options;
+    std::set<Fault> faults;
+    uint32_t latency = EmulatorOptions().replyLatencyMs;
+    uint64_t rate = EmulatorOptions().bytesPerSecond;
     ServerPaths paths{EnvOr("QELUSB_DEVICE", "/run/qelusb.sock"), VelpaSocketPath(), true};
     std::string link;
 
@@ -74,7 +81,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "qel-printer: unknown fault %s\n", name.c_str());
                 return 2;
             }
-            options.faults.insert(fault);
+            faults.insert(fault);
         } else if (arg == "--usb") {
             paths.usbSocket = value();
         } else if (arg == "--velpa") {
@@ -84,18 +91,15 @@ int main(int argc, char** argv)
         } else if (arg == "--link") {
             link = value();
         } else if (arg == "--latency") {
-            options.replyLatencyMs = static_cast<uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
+            latency = static_cast<uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
         } else if (arg == "--rate") {
-            options.bytesPerSecond = std::strtoull(value().c_str(), nullptr, 10);
+            rate = std::strtoull(value().c_str(), nullptr, 10);
         } else {
             Usage();
             return arg == "--help" ? 0 : 2;
         }
     }
-    const auto faults = options.faults;
-    const auto latency = options.replyLatencyMs;
-    const auto rate = options.bytesPerSecond;
-    options = EmulatorOptions::ForModel(model, type);
+    EmulatorOptions options = EmulatorOptions::ForModel(model, type);
     options.faults = faults;
     options.replyLatencyMs = latency;
     options.bytesPerSecond = rate;

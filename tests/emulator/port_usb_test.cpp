@@ -14,7 +14,7 @@ using emulator::Event;
 std::vector<uint32_t> Controls(const CPrinterEmulator& printer)
 {
     std::vector<uint32_t> codes;
-    for (const Event& e : const_cast<CPrinterEmulator&>(printer).Firmware().Events()) {
+    for (const Event& e : printer.Firmware().Events()) {
         if (e.kind == Event::Control)
             codes.push_back(e.code);
     }

@@ -46,6 +46,9 @@ void SyncFolder(const std::filesystem::path& folder)
 
 CAtomicSave::CAtomicSave(const std::filesystem::path& target) : m_target(ResolveTarget(target))
 {
+    // A write-protected file is not replaced, just as it could not be overwritten.
+    if (::access(m_target.c_str(), F_OK) == 0 && ::access(m_target.c_str(), W_OK) != 0)
+        CFileException::ThrowErrno(errno, m_target.string());
     std::filesystem::path folder = m_target.parent_path();
     std::string name = m_target.filename().string().substr(0, 200);
     const unsigned flags = CFile::modeCreate | CFile::modeCreateNew | CFile::modeReadWrite |

@@ -92,6 +92,7 @@ private:
 // Whole-file save: writes a temporary file in the target's folder; Commit
 // flushes it and renames it over the target. Without Commit (failure, Esc,
 // an exception) only the temporary goes and the old file stays as it was.
+// A target that exists but may not be written is refused (accessDenied).
 class CAtomicSave {
 public:
     explicit CAtomicSave(const std::filesystem::path& target);

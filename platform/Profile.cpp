@@ -115,9 +115,8 @@ template <typename Change> bool Edit(const std::filesystem::path& name, Change c
     CFolderLock lock(file.parent_path());
     std::string old;
     ReadResult read = ReadWhole(file, old);
-    // A file that exists but cannot be read must not be replaced by the edit
-    // alone, and one that is read-only stays as it is.
-    if (read == ReadResult::failed || (read == ReadResult::ok && ::access(file.c_str(), W_OK) != 0))
+    // A file that exists but cannot be read must not be replaced by the edit alone.
+    if (read == ReadResult::failed)
         return false;
     try {
         CIniText ini(old);

@@ -1,5 +1,7 @@
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -116,4 +118,38 @@ TEST(AtomicSave, ALinkKeepsPointingAtTheSavedFile)
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "motif.bmp"));
     EXPECT_EQ(ReadBytes(dir / "store" / "motif.bmp"), "new");
     EXPECT_EQ(Listing(dir / "store"), "motif.bmp\n");
+}
+
+// Permissions bind an ordinary user; the tests may run as root, so the check
+// runs in a child that has become nobody.
+TEST(AtomicSave, AWriteProtectedFileIsNotReplaced)
+{
+    TempFolder dir;
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms(0777));
+    WriteBytes(dir / "final.pcx", "approved");
+    std::filesystem::permissions(dir / "final.pcx", std::filesystem::perms(0444));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        if (access(dir.Path().c_str(), W_OK | X_OK) != 0)
+            _exit(77);
+        try {
+            CAtomicSave save(dir / "final.pcx");
+            save.File().Write("changed", 7);
+            save.Commit();
+        } catch (const CFileException& e) {
+            _exit(e.m_cause == CFileException::accessDenied ? 0 : 3);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "the temporary folder is out of an ordinary user's reach";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(dir / "final.pcx"), "approved");
+    EXPECT_EQ(Listing(dir.Path()), "final.pcx\n");
 }

@@ -438,11 +438,13 @@ int CPrinterFirmware::PrintedBlocks(size_t blockBytes)
 bool CPrinterFirmware::JobEnded()
 {
     Drain();
-    if (!m_job.announced || m_job.released < m_job.passes)
-        return false;
+    if (m_job.printed || !m_job.announced || m_job.released < m_job.passes)
+        return m_job.printed;
     const uint64_t needed =
         uint64_t(m_job.passes) * uint64_t(std::max(m_job.recordsPerPass, 0)) * uint64_t(m_job.recordBytes);
-    return m_job.stream.size() >= needed && m_bufferedBytes == 0;
+    // Once printed the job stays printed, whatever padding still arrives.
+    m_job.printed = m_job.stream.size() >= needed && m_bufferedBytes == 0;
+    return m_job.printed;
 }
 
 } // namespace corvale::emulator

@@ -34,6 +34,7 @@ struct EmulatedJob {
     int passes = 0;   // 0x08
     int released = 0; // the last 'Y'
     bool announced = false;
+    bool printed = false;        // every announced pass released, received and printed
     bool endCommand = false;     // 0x09 arrived
     std::vector<uint8_t> stream; // the column records received, in order
 };

@@ -77,6 +77,32 @@ TEST_F(SerialChannel, ReadNeverTakesMoreThanIsWaitingAndRepliesAssembleAcrossPol
     EXPECT_GT(m_clock.Sleeps().size(), 1u); // the second piece came at a later poll
 }
 
+TEST_F(SerialChannel, WaitsOfBothExchanges)
+{
+    CPrinterEmulator& printer = Start(PrinterModel::TwelveHead, {Fault::Silence});
+    CSerialChannel channel;
+    ASSERT_EQ(channel.Open("COM1"), 1);
+    m_clock.ClearSleeps();
+    unsigned char packet[kPacketBytes];
+    unsigned char reply[kPacketBytes];
+    SetPacket(packet, 0x08, 40);
+    EXPECT_EQ(RaisedBy([&] { channel.Transact(packet, reply, kPacketBytes); }), 5);
+    EXPECT_EQ(m_clock.Sleeps(), std::vector<uint32_t>(50, 20));
+
+    m_clock.ClearSleeps();
+    SetPacket(packet, 0x89, 0);
+    EXPECT_EQ(RaisedBy([&] { channel.SendAndWait(packet); }), 5);
+    EXPECT_GE(Slept(), 10000u);
+    EXPECT_LT(Slept(), 10520u);
+
+    printer.Options().faults.clear();
+    m_clock.ClearSleeps();
+    SetPacket(packet, 0x09, 0);
+    channel.SendAndWait(packet);
+    EXPECT_EQ(packet[0], 0x09);
+    EXPECT_EQ(m_clock.Sleeps(), (std::vector<uint32_t>{500, 20}));
+}
+
 TEST_F(SerialChannel, PortNamesMapToTheirDevicePaths)
 {
     ::setenv("QEL_COM1", "/tmp/one", 1);

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-l10n-tools
   libgl-dev fonts-noto-cjk
-  python3 python3-pil libtiff-tools imagemagick
+  python3 python3-pil python3-numpy libtiff-tools imagemagick
   xvfb xauth poppler-utils
 )
 

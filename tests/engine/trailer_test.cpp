@@ -287,7 +287,7 @@ TEST_F(TrailerGroupTest, DamagedGroupsMeanNoTrailer)
         {"mask list before the data", [&](auto& f) { Put32(f, block + 184, 1000); }},
         {"huge mask count", [&](auto& f) { Put32(f, block + 188, 0x7FFFFFFF); }},
         {"negative mask count", [&](auto& f) { Put32(f, block + 184, -1); }},
-        {"file cut in the trailer", [&](auto& f) { f.resize(f.size() - 4); }},
+        {"file cut in the trailer", [&](auto& f) { f.erase(f.end() - 4, f.end()); }},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> file = good;

@@ -60,6 +60,49 @@ int SamplingIndex(int64_t v, int64_t imageSide, int64_t previewSide)
     return int(k);
 }
 
+// Preview index and the image coordinate it samples, index * side / preview
+// side, stepped without a division per pixel.
+struct SampleStep {
+    SampleStep(int64_t first, int64_t side, int64_t previewSide)
+        : index(first), sample(first * side / previewSide), m_rest(first * side % previewSide),
+          m_step(side / previewSide), m_stepRest(side % previewSide), m_previewSide(previewSide)
+    {
+    }
+    void Next()
+    {
+        ++index;
+        sample += m_step;
+        m_rest += m_stepRest;
+        if (m_rest >= m_previewSide) {
+            m_rest -= m_previewSide;
+            ++sample;
+        }
+    }
+    int64_t index;
+    int64_t sample;
+
+private:
+    int64_t m_rest;
+    int64_t m_step;
+    int64_t m_stepRest;
+    int64_t m_previewSide;
+};
+
+// Rows are mostly walked in order, and with interleave the tile's next row is
+// needed a few rows later: fetching its part of the span now hides the jump
+// between tiles.
+template <bool Write>
+void PrefetchNextRow(const CRasterTile* tile, size_t rowInTile, const uint8_t* row, int bits, int column,
+                     int count)
+{
+    if (rowInTile + 1 >= size_t(tile->m_nRows))
+        return;
+    const uint8_t* next = row + tile->m_nStride + size_t(column) * size_t(bits) / 8;
+    const size_t bytes = (size_t(count) * size_t(bits) + 7) / 8;
+    for (size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(next + at, Write ? 1 : 0);
+}
+
 } // namespace
 
 // --- checks -----------------------------------------------------------------------
@@ -89,16 +132,23 @@ template <bool Write, class Op> void CRasterImage::WalkRowSpan(int y, int x, int
 {
     const int tileRow = TileRowOf(y);
     int column = x / m_nTileWidth;
+    CRasterTile* tiles = &m_pTiles[size_t(tileRow) * size_t(m_nTilesAcross)];
+    // Every tile of a tile row starts on the same image row.
+    const size_t rowInTile = size_t((y - tiles->m_nFirstRow) / m_nRowInterleave);
     int done = 0;
     while (done < count) {
-        CRasterTile* tile = &m_pTiles[size_t(tileRow) * size_t(m_nTilesAcross) + size_t(column)];
+        CRasterTile* tile = tiles + column;
         const int current = x + done;
         const int n = std::min(count - done, tile->m_nFirstColumn + tile->m_nWidth - current);
-        const size_t rowOffset = size_t((y - tile->m_nFirstRow) / m_nRowInterleave) * size_t(tile->m_nStride);
+        const size_t rowOffset = rowInTile * size_t(tile->m_nStride);
+        std::conditional_t<Write, uint8_t*, const uint8_t*> row;
         if constexpr (Write)
-            op(LockTileForWrite(tile) + rowOffset, current - tile->m_nFirstColumn, done, n);
+            row = LockTileForWrite(tile) + rowOffset;
         else
-            op(LockTileForRead(tile) + rowOffset, current - tile->m_nFirstColumn, done, n);
+            row = LockTileForRead(tile) + rowOffset;
+        if (tile->Data()) // not for the shared blank bytes
+            PrefetchNextRow<Write>(tile, rowInTile, row, m_wBitsPerPixel, current - tile->m_nFirstColumn, n);
+        op(row, current - tile->m_nFirstColumn, done, n);
         done += n;
         ++column;
     }
@@ -144,10 +194,9 @@ template <class ValueAt> void CRasterImage::PreviewRowWritten(int y, int x, int 
         return;
     const int64_t first = x * pw / w;
     const int64_t last = std::min(pw * (int64_t(x) + count) / w + 1, pw - 1);
-    for (int64_t i = first; i <= last; ++i) {
-        const int64_t s = i * w / pw;
-        if (s >= x && s < int64_t(x) + count)
-            PreviewPut(preview, int(i), j, valueAt(int(s - x)));
+    for (SampleStep s(first, w, pw); s.index <= last; s.Next()) {
+        if (s.sample >= x && s.sample < int64_t(x) + count)
+            PreviewPut(preview, int(s.index), j, valueAt(int(s.sample - x)));
     }
 }
 
@@ -164,10 +213,9 @@ template <class ValueAt> void CRasterImage::PreviewColumnWritten(int x, int y, i
         return;
     const int64_t first = y * ph / h;
     const int64_t last = std::min(ph * (int64_t(y) + count) / h + 1, ph - 1);
-    for (int64_t j = first; j <= last; ++j) {
-        const int64_t s = j * h / ph;
-        if (s >= y && s < int64_t(y) + count)
-            PreviewPut(preview, i, int(j), valueAt(int(s - y)));
+    for (SampleStep s(first, h, ph); s.index <= last; s.Next()) {
+        if (s.sample >= y && s.sample < int64_t(y) + count)
+            PreviewPut(preview, i, int(s.index), valueAt(int(s.sample - y)));
     }
 }
 

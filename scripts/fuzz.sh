@@ -7,16 +7,21 @@ seconds=${1:-20}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCORVALE_FUZZ=ON -DCORVALE_BUILD_GUI=OFF -DCORVALE_BUILD_BENCH=OFF
-cmake --build build-fuzz -j "$(nproc)"
 
 shopt -s nullglob
-targets=(build-fuzz/tests/fuzz/*_fuzz)
-if [ ${#targets[@]} -eq 0 ]; then
+sources=(tests/fuzz/*_fuzz.cpp)
+if [ ${#sources[@]} -eq 0 ]; then
   echo "No fuzz targets yet."
   exit 0
 fi
-for t in "${targets[@]}"; do
-  name=$(basename "$t")
+names=()
+for s in "${sources[@]}"; do
+  names+=("$(basename "$s" .cpp)")
+done
+cmake --build build-fuzz -j "$(nproc)" --target "${names[@]}"
+
+for name in "${names[@]}"; do
+  t=build-fuzz/tests/fuzz/$name
   corpus=build-fuzz/corpus/$name
   mkdir -p "$corpus"
   seeds=tests/fuzz/seeds/${name%_fuzz}
@@ -29,4 +34,4 @@ for t in "${targets[@]}"; do
     exit 1
   }
 done
-echo "Fuzzing done: ${#targets[@]} targets, no failure."
+echo "Fuzzing done: ${#names[@]} targets, no failure."

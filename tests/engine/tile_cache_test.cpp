@@ -421,6 +421,25 @@ TEST_F(SmallTiles, TilesReadFromTheSourceFile)
     EXPECT_EQ(theTileCache.GetResidentCount(), 0);
 }
 
+TEST_F(SmallTiles, AWriteForgetsThePackedSizeOfTheCopyItCameFrom)
+{
+    // Two runs: the packed size read with the tile is 4 bytes.
+    m_image->SetReader(std::make_unique<FakeTileFile>(std::vector<uint8_t>{15, 0x61, 15, 0x62}));
+    StoreInSource(Tile(0), 0, 4, true);
+    std::vector<uint8_t> varied(16);
+    for (int i = 0; i < 16; ++i)
+        varied[size_t(i)] = uint8_t(i * 3);
+    m_image->PutRowSpan(varied.data(), 0, 0, 16);
+    EXPECT_EQ(Tile(0).m_nRleSize, 0);
+    EXPECT_EQ(Tile(0).m_nFlags & (TILE_IN_SOURCE | TILE_PACKED), 0);
+    // Packing it now sizes its new contents: 16 runs of one plus one run.
+    theTileCache.CompressTile(&Tile(0));
+    EXPECT_EQ(Tile(0).m_nRleSize, 36);
+    EXPECT_FALSE(Tile(0).m_nFlags & TILE_PACKED); // not below half the raw size
+    EXPECT_EQ(Pixel(5, 0), 15u);
+    EXPECT_EQ(Pixel(5, 1), 0x62u);
+}
+
 TEST_F(SmallTiles, RemovingAReaderKeepsPixelsThatAreNotInIt)
 {
     m_image->SetReader(std::make_unique<FakeTileFile>(std::vector<uint8_t>{}));

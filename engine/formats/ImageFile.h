@@ -143,7 +143,6 @@ public:
     void OpenOutput(const std::string& path);
     // Flushes the temporary file and renames it over the target.
     void CommitOutput();
-    bool IsWritingOutput() const { return m_pOutput != nullptr; }
 
     // The trailer group of the PCX and BMP writers, at the file's current
     // position: mask list 1, mask list 2, attribute block, thumbnail pixels,

@@ -149,6 +149,30 @@ TEST_F(ImageFileTest, FailedWholeFileSaveKeepsTheOldFile)
     }
 }
 
+TEST_F(ImageFileTest, SavesAreDeterministic)
+{
+    for (int bits : {1, 8, 24}) {
+        CRasterImage image;
+        image.AllocateTiles(37, 29, bits, 4, 0, 0);
+        PaintRows(image, 9, 0, 29);
+        for (const char* ext : {".pcx", ".bmp", ".tif", ".cvf"}) {
+            std::vector<uint8_t> saved[2];
+            for (int k = 0; k < 2; ++k) {
+                const std::string path = PathOf(std::string("same") + std::to_string(k) + ext);
+                CImageFile codec;
+                if (GetImageFileType(path) == FILE_TYPE_CVF) {
+                    codec.SaveCvf(path, image, CVF_SAVE_COPY);
+                } else {
+                    codec.SaveImage(path, image, 0);
+                }
+                saved[k] = ReadBytes(path);
+            }
+            EXPECT_FALSE(saved[0].empty());
+            EXPECT_EQ(saved[0], saved[1]) << bits << " bits, " << ext;
+        }
+    }
+}
+
 TEST_F(ImageFileTest, ReusedCodecStartsEveryReadFresh)
 {
     const std::string full = PathOf("full.cvf"), plain = PathOf("plain.cvf");

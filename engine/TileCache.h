@@ -36,7 +36,8 @@ public:
     // Raises the CFileException of the last opening when no swap file opens.
     void Init();
     // The same with an explicit budget and swap folder (ending with its separator);
-    // both swap file names are tried in that folder.
+    // both swap file names are tried in that folder. Either Init starts afresh:
+    // no tile may exist when it is called.
     void Init(uint64_t limit, uint64_t reserve, const std::string& swapFolder);
 
     // Evicts least recently used tiles until bytes fit the budget or only the head is left.
@@ -67,7 +68,7 @@ public:
     CRasterTile* GetHead() const { return m_pHead; }
     int GetResidentCount() const { return m_nResidentCount; }
     const std::vector<SwapSlot>& GetSlotTable() const { return m_slotTable; }
-    std::vector<SwapSlot>& SlotTable() { return m_slotTable; }
+    std::vector<SwapSlot>& SlotTable() { return m_slotTable; } // tests set up runs
     const std::string& GetSwapPath() const { return m_strSwapPath; }
     // Swap writes made so far.
     uint64_t GetSwapWrites() const { return m_nSwapWrites; }

@@ -203,3 +203,22 @@ TEST_F(BmpCodec, ColourTablesAndResolution)
     EXPECT_EQ(image.m_pPalette[15].rgbRed, 15);
     EXPECT_EQ(image.m_pPalette[16].rgbRed, 0) << "entries past the table are black";
 }
+
+TEST_F(BmpCodec, RowsLargerThanTheBuffer)
+{
+    // 180000 pixels of 24 bits: one padded row is past the 512 KB buffer.
+    const int width = 180000;
+    CRasterImage image;
+    image.AllocateTiles(width, 2, 24, 4, 0, 0);
+    Bytes row(size_t(3) * width);
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = uint8_t(i * 7 + i / 1000);
+    image.PutRow(row.data(), 1);
+    CImageFile().SaveImage(Scratch("wide.bmp"), image, 3);
+    EXPECT_EQ(std::filesystem::file_size(Scratch("wide.bmp")), 54u + 2 * 540000 + 208 + 30000 + 20);
+    CRasterImage loaded;
+    CImageFile().LoadImage(Scratch("wide.bmp"), loaded, 0);
+    Bytes back(row.size());
+    loaded.GetRow(back.data(), 1);
+    EXPECT_TRUE(back == row);
+}

@@ -135,14 +135,6 @@ void CTileCache::Unlink(CRasterTile* tile)
     --m_nResidentCount;
 }
 
-void CTileCache::MoveToHead(CRasterTile* tile)
-{
-    if (m_pHead == tile)
-        return;
-    Unlink(tile);
-    LinkAtHead(tile);
-}
-
 void CTileCache::MakeRoom(uint64_t bytes)
 {
     if (!m_pHead || m_pHead->m_pOlder == m_pHead)

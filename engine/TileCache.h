@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/RasterTile.h"
 #include "engine/TileBuffer.h"
 #include "platform/File.h"
 
 namespace corvale {
-
-class CRasterTile;
 
 struct SwapSlot {
     int used = 0;
@@ -53,6 +52,7 @@ public:
     // Ring primitives, constant time.
     void LinkAtHead(CRasterTile* tile);
     void Unlink(CRasterTile* tile);
+    // Inline: every tile of every row span comes through here.
     void MoveToHead(CRasterTile* tile);
 
     // Read-only bytes of a never-stored tile: count bytes of fill. Valid until
@@ -98,5 +98,19 @@ private:
 // The program's one tile cache. Destroyed at exit after every image: the
 // documents close their layers before the globals go, so tiles never outlive it.
 extern CTileCache theTileCache;
+
+// Relinks a resident tile at the head; its held bytes stay in their count.
+inline void CTileCache::MoveToHead(CRasterTile* tile)
+{
+    if (m_pHead == tile)
+        return;
+    tile->m_pOlder->m_pNewer = tile->m_pNewer;
+    tile->m_pNewer->m_pOlder = tile->m_pOlder;
+    tile->m_pOlder = m_pHead;
+    tile->m_pNewer = m_pHead->m_pNewer;
+    m_pHead->m_pNewer->m_pOlder = tile;
+    m_pHead->m_pNewer = tile;
+    m_pHead = tile;
+}
 
 } // namespace corvale

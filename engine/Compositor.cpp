@@ -83,28 +83,39 @@ BlitResult Blit(CRasterImage& source, const BlitDestination& destination, int32_
         const BlendTable table = MakeBlendTable(source, bits, blendCode, writer, toImage);
 
         const int sp = PixelBytes(sourceBits);
-        std::vector<uint8_t> sourceRow(size_t(sw) * sp);
-        std::vector<uint8_t> resampled(sw == dw ? 0 : size_t(dw) * sp);
-        std::vector<uint8_t> readRow(toImage && blendCode >= BlendSubtractSource ? size_t(dw) * 3 : 0);
-        std::vector<uint8_t> conversion(
-            toImage && (blendCode != BlendCopy || bits != sourceBits) ? size_t(dw) * PixelBytes(bits) : 0);
-
         const ScaleTable horizontal = MakeScaleTable(sw, dw);
         const ScaleTable vertical = MakeScaleTable(sh, dh);
         const RowResampler resample = ChooseResampler(horizontal, sp);
+        // Shrinking, only the pixels that reach the destination are read.
+        std::vector<int64_t> samples;
+        if (sw > dw) {
+            samples.reserve(size_t(dw));
+            ForEachScaleRun(horizontal, [&](int64_t pixel, int32_t) { samples.push_back(pixel); });
+        }
+        std::vector<uint8_t> sourceRow(size_t(samples.empty() ? sw : dw) * sp);
+        std::vector<uint8_t> resampled(sw == dw || !samples.empty() ? 0 : size_t(dw) * sp);
+        std::vector<uint8_t> readRow(toImage && blendCode >= BlendSubtractSource ? size_t(dw) * 3 : 0);
+        std::vector<uint8_t> conversion(
+            toImage && (blendCode != BlendCopy || bits != sourceBits) ? size_t(dw) * PixelBytes(bits) : 0);
 
         RowTarget target;
         target.pImage = destination.pImage;
         target.nX = dx;
         target.pConversion = conversion.data();
         target.pRead = readRow.data();
+        target.nEntries = source.GetPaletteSize();
         const int64_t stride = toImage ? 0 : DibStride(*destination.pHeader);
 
         CRepeatAccess reader(source, plane);
         int32_t row = 0;
         ForEachScaleRun(vertical, [&](int64_t sourceRowIndex, int32_t repeat) {
-            reader.GetRow(sx, sy + sourceRowIndex, sw, sourceRow.data());
-            const uint8_t* line = resample(horizontal, sourceRow.data(), resampled.data());
+            const uint8_t* line = sourceRow.data();
+            if (samples.empty()) {
+                reader.GetRow(sx, sy + sourceRowIndex, sw, sourceRow.data());
+                line = resample(horizontal, sourceRow.data(), resampled.data());
+            } else {
+                reader.GetSamples(sx, sy + sourceRowIndex, sw, samples.data(), dw, sourceRow.data());
+            }
             for (int32_t k = 0; k < repeat; ++k, ++row) {
                 if (toImage) {
                     target.nY = dy + row;

@@ -154,6 +154,88 @@ void CRepeatAccess::FillRow(int64_t x, int64_t y, int64_t count, uint32_t value)
     });
 }
 
+void CRepeatAccess::GetSamples(int64_t x, int64_t y, int64_t count, const int64_t* offsets, int32_t n,
+                               uint8_t* buffer)
+{
+    const int p = m_nPixelBytes;
+    int32_t next = 0;
+    WalkRepeatSpan(m_plane, x, y, count, [&](const RepeatPiece& piece, int64_t done) {
+        const int32_t first = next;
+        while (next < n && offsets[next] < done + piece.nLength)
+            ++next;
+        if (next == first)
+            return;
+        uint8_t* out = buffer + size_t(first) * p;
+        const int c = int(piece.nLength);
+        const int mx = int(piece.nImageX);
+        const int my = int(piece.nImageY);
+        switch (piece.nOrientation) {
+        case RepeatAlongRow:
+            GetRowSamples(my, mx, 1, offsets + first, next - first, done, out);
+            break;
+        case RepeatAlongRowReversed:
+            GetRowSamples(my, mx, -1, offsets + first, next - first, done, out);
+            break;
+        case RepeatDownColumn:
+        case RepeatUpColumn: {
+            // Column pieces come from the rotating modes, whose pieces are one motif side long at most.
+            const bool down = piece.nOrientation == RepeatDownColumn;
+            m_column.resize(size_t(c) * p);
+            m_image.GetColumnSpan(m_column.data(), mx, down ? my : my - c + 1, c);
+            for (int32_t i = first; i < next; ++i, out += p) {
+                const int64_t k = offsets[i] - done;
+                std::memcpy(out, m_column.data() + size_t(down ? k : c - 1 - k) * p, size_t(p));
+            }
+            break;
+        }
+        default:
+            std::memset(out, 0, size_t(next - first) * p);
+            break;
+        }
+    });
+}
+
+// Samples of image row `row` at columns first + step x (offsets[i] - base), tile by tile.
+void CRepeatAccess::GetRowSamples(int row, int64_t first, int step, const int64_t* offsets, int32_t n,
+                                  int64_t base, uint8_t* buffer)
+{
+    const int p = m_nPixelBytes;
+    const int bits = m_image.GetBitsPerPixel();
+    const int tileWidth = m_image.GetTileWidth();
+    const int tileBase = m_image.TileRowOf(row) * m_image.GetTilesAcross();
+    // Sample k is at image column origin + step x offsets[k].
+    const int64_t origin = first - step * base;
+    const int64_t* const end = offsets + n;
+    for (const int64_t* sample = offsets; sample < end;) {
+        CRasterTile* tile = &m_image.GetTile(tileBase + int((origin + step * *sample) / tileWidth));
+        const int64_t firstColumn = tile->m_nFirstColumn;
+        // The samples in this tile: offsets up to the tile's far edge in the direction of travel.
+        const int64_t* runEnd = step > 0
+                                    ? std::lower_bound(sample, end, firstColumn + tile->m_nWidth - origin)
+                                    : std::upper_bound(sample, end, origin - firstColumn);
+        uint8_t* out = buffer + size_t(sample - offsets) * p;
+        if (!(tile->m_nFlags & (TILE_RESIDENT | TILE_IN_SWAP | TILE_IN_SOURCE))) {
+            // Never stored: blank.
+            std::memset(out, bits == 1 ? 0 : m_image.BlankFill(), size_t(runEnd - sample) * p);
+            sample = runEnd;
+            continue;
+        }
+        const uint8_t* line =
+            m_image.LockTile(tile) +
+            size_t((row - tile->m_nFirstRow) / m_image.GetRowInterleave()) * size_t(tile->m_nStride);
+        const int64_t at = origin - firstColumn;
+        for (; sample < runEnd; ++sample, out += p) {
+            const int64_t col = at + step * *sample;
+            if (bits == 1)
+                *out = uint8_t((line[col >> 3] >> (7 - (col & 7))) & 1);
+            else if (bits == 8)
+                *out = line[col];
+            else
+                std::memcpy(out, line + col * 3, 3);
+        }
+    }
+}
+
 int MapRepeat(const CRasterImage& image, int32_t& x, int32_t& y)
 {
     int64_t px = x;

@@ -20,6 +20,8 @@ struct RowTarget {
     uint8_t* pConversion = nullptr;
     // The destination image's current dw pixels (B, G, R), for the blending writers.
     const uint8_t* pRead = nullptr;
+    // Palette entries of an indexed source (entries of its table).
+    int32_t nEntries = 0;
 };
 
 // (resampled row of dw pixels, dw, blend table, target).

@@ -5,6 +5,7 @@
 #include "engine/RepeatMap.h"
 #include "engine/StatusProgress.h"
 #include "engine/TileWalk.h"
+#include "engine/WorkingSet.h"
 
 namespace corvale {
 
@@ -19,6 +20,8 @@ void MirrorImage(CRasterImage& image, int vertical)
     std::vector<uint8_t> b(a.size());
     // A half-mirrored image would be of no use, so Esc is not offered.
     if (vertical) {
+        // A band at the top and one at the bottom are in use at a time.
+        CheckWorkingSet(2 * BandBytes(image));
         CStatusProgress progress(height / 2, " ");
         for (int i = 0; i < height / 2; ++i) {
             progress.Step(i);
@@ -33,6 +36,7 @@ void MirrorImage(CRasterImage& image, int vertical)
         }
         return;
     }
+    CheckWorkingSet(TileRowBytes(image));
     CStatusProgress progress(height, " ");
     int done = 0;
     WalkRowsByTileRow(image, [&](int y) {

@@ -7,6 +7,7 @@
 
 #include "engine/ImageOps.h"
 #include "engine/StatusProgress.h"
+#include "engine/WorkingSet.h"
 #include "platform/StringTable.h"
 #include "resources/engine/EngineStrings.h"
 
@@ -175,6 +176,11 @@ void RotateRightAngle(const RotateJob& job, CRasterImage& source, CRasterImage& 
     std::vector<uint8_t> row(size_t(destination.GetWidth()) * job.nPixelBytes);
     // The row is written whole, so what lies past the rotated rectangle gets the fill.
     FillPixels(row.data(), count, destination.GetWidth(), job);
+    const bool columns = job.rotation.nQuarter % 2 == 1;
+    CheckWorkingSet((columns
+                         ? std::max(TileColumnBytes(source, job.nLeft), TileColumnBytes(source, job.nRight))
+                         : BandBytes(source)) +
+                    BandBytes(destination));
     const std::string caption = LoadString(IDS_ROTATE);
     CStatusProgress progress(rows, caption.c_str());
     for (int y = 0; y < rows; ++y) {
@@ -199,6 +205,21 @@ void RotateRightAngle(const RotateJob& job, CRasterImage& source, CRasterImage& 
     }
 }
 
+// One destination tile and the source tiles under the largest area it can need.
+uint64_t AnyAngleWorkingSet(const RotateJob& job, CRasterImage& source, CRasterImage& destination)
+{
+    const double w = destination.GetTileWidth();
+    const double h = double(destination.GetTileHeight()) * destination.GetRowInterleave();
+    const double as = std::fabs(job.rotation.dSin);
+    const double ac = std::fabs(job.rotation.dCos);
+    // Unaligned, the area can reach into one more tile column and one more band.
+    const double across = w * ac + h * as + 5 + source.GetTileWidth();
+    const double down = w * as + h * ac + 5 + double(source.GetTileHeight()) * source.GetRowInterleave();
+    const int right = int(std::min(across, double(source.GetWidth()))) - 1;
+    const int bottom = int(std::min(down, double(source.GetHeight()))) - 1;
+    return RectTileBytes(source, 0, 0, right, bottom) + uint64_t(destination.GetTile(0).m_nRawSize);
+}
+
 // Any other angle: destination tile by tile, source positions in fixed point.
 void RotateAnyAngle(const RotateJob& job, CRasterImage& source, CRasterImage& destination)
 {
@@ -213,6 +234,7 @@ void RotateAnyAngle(const RotateJob& job, CRasterImage& source, CRasterImage& de
     std::vector<int64_t> xCos(size_t(destination.GetTileWidth()));
     std::vector<int64_t> xSin(size_t(destination.GetTileWidth()));
     SourceWindow window(source, job.nPixelBytes);
+    CheckWorkingSet(AnyAngleWorkingSet(job, source, destination));
     const std::string caption = LoadString(IDS_ROTATE);
     CStatusProgress progress(destination.GetTileCount(), caption.c_str());
     int visited = 0;

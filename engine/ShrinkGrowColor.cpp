@@ -4,6 +4,7 @@
 #include "engine/ImageOps.h"
 #include "engine/RepeatMap.h"
 #include "engine/StatusProgress.h"
+#include "engine/WorkingSet.h"
 #include "resources/engine/EngineStrings.h"
 
 namespace corvale {
@@ -21,6 +22,7 @@ void ChangeColor(CRasterImage& image, CStatusProgress& progress, int stepOffset,
     const int width = image.GetWidth();
     const int height = image.GetHeight();
     const size_t span = size_t(width) + 2; // one neighbour either side
+    CheckWorkingSet(BandBytes(image));
 
     // The neighbours beyond the edges are read before any pixel changes: the
     // repeat plane can bring them from rows this operation rewrites.

@@ -9,6 +9,7 @@
 #include "engine/ImageOps.h"
 #include "engine/RepeatMap.h"
 #include "engine/StatusProgress.h"
+#include "engine/WorkingSet.h"
 #include "platform/StringTable.h"
 #include "resources/engine/EngineStrings.h"
 
@@ -92,6 +93,8 @@ int ZoomImage(CRasterImage& source, CRasterImage& destination, int flags)
         return kImageOpFailed;
     }
 
+    // Rows go in order: a band of each image is in use at a time.
+    CheckWorkingSet(BandBytes(source) + BandBytes(destination));
     const std::string caption = LoadString(IDS_ZOOM);
     std::optional<CStatusProgress> progress;
     if (flags & kZoomProgress)

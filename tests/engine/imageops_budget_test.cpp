@@ -11,6 +11,7 @@
 #include "engine/ImageOps.h"
 #include "engine/StatusProgress.h"
 #include "imageops_fixture.h"
+#include "progress_recording_host.h"
 
 namespace corvale::test {
 namespace {
@@ -139,6 +140,31 @@ TEST_F(BudgetTest, TinyBudgetGivesTheSamePixels)
         InitCache(op.imageBytes / 4, 0);
         EXPECT_EQ(op.run(), roomy);
         EXPECT_GT(theTileCache.GetSwapWrites(), 0u) << "the budget never bound";
+    }
+}
+
+TEST_F(BudgetTest, RowWorkBeyondTheBudgetSaysSoFirstAndGoesOn)
+{
+    // A band of these images (4 tile rows of 6 tiles of 64 bytes) is 1536 bytes.
+    const struct {
+        const char* name;
+        std::function<Bytes()> run;
+    } ops[] = {
+        {"zoom", [] { return Zoomed(8, 0, 90, 70); }},
+        {"mirror", [] { return InPlace(8, [](CRasterImage& i) { MirrorImage(i, 1); }); }},
+        {"rotate", [] { return Rotated(8, std::numbers::pi, 0); }},
+        {"grow", [] { return InPlace(8, [](CRasterImage& i) { ColorChange(i, true); }); }},
+    };
+    for (const auto& op : ops) {
+        SCOPED_TRACE(op.name);
+        CRecordingHost host;
+        InitCache(UINT64_MAX, 0);
+        const Bytes roomy = op.run();
+        EXPECT_TRUE(host.messages.empty());
+        InitCache(1500, 0);
+        EXPECT_EQ(op.run(), roomy);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_NE(host.messages[0].find("swap file"), std::string::npos);
     }
 }
 

@@ -88,7 +88,8 @@ TiffDirectory OpenTiff(CImageFile& f, const std::string& path)
 // Rows held by the strip being read; strips of every plane have the same rows.
 int StripRows(const CImageFile& f)
 {
-    const int perPlane = (f.m_nHeight + f.m_nRowsPerStrip - 1) / f.m_nRowsPerStrip;
+    const auto perPlane =
+        static_cast<int>((int64_t{f.m_nHeight} + f.m_nRowsPerStrip - 1) / f.m_nRowsPerStrip);
     const int first = f.m_nStripIndex % perPlane * f.m_nRowsPerStrip;
     return std::min(f.m_nRowsPerStrip, f.m_nHeight - first);
 }

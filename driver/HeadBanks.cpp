@@ -1,0 +1,89 @@
+#include "driver/HeadBanks.h"
+
+#include "driver/CommandPacket.h"
+#include "driver/DriverErrors.h"
+#include "driver/DriverReport.h"
+#include "driver/PluginPort.h"
+#include "driver/PrinterIdentity.h"
+#include "driver/UsbPort.h"
+#include "driver/models/ModelProfile.h"
+
+#include <cstdint>
+
+namespace corvale {
+
+namespace {
+
+constexpr uint8_t kCmdReadBank = 0xE0;
+constexpr uint8_t kCmdWriteBank = 0x60;
+constexpr uint8_t kCmdReadSensor = 0xE1;
+constexpr int kReplyValueByte = 3;
+
+int32_t Arguments(int a, int b, int c)
+{
+    return int32_t(uint32_t(a & 0xFF) | uint32_t(b & 0xFF) << 8 | uint32_t(c & 0xFF) << 16);
+}
+
+// One command whose reply must come back; the reply's value byte.
+uint8_t Exchange(CPrinterPort& port, uint8_t code, int32_t arguments)
+{
+    unsigned char packet[kPacketBytes];
+    unsigned char reply[kPacketBytes] = {};
+    SetPacket(packet, code, arguments);
+    if (!port.Transact(packet, reply, kPacketBytes))
+        throw drivererror::kCommData;
+    return reply[kReplyValueByte];
+}
+
+int Run(CUsbPort& usb, CPluginPort& plugin, int op, int bank, unsigned char* buffer)
+{
+    const CModelProfile& model = ActiveModel();
+    CPrinterPort* port = &usb;
+    if (!usb.Open()) {
+        plugin.OpenCommandChannel();
+        port = &plugin;
+    }
+    if (op < kWriteBank || op > kReadTemperatures)
+        return -1;
+    if (op != kReadTemperatures && (bank < 0 || bank >= model.headCount))
+        return -2;
+    IdentifyPrinter(*port);
+    const int address = model.bankAddressFactor * bank;
+    switch (op) {
+    case kReadBank:
+        for (int i = 0; i < model.bankBytes; ++i)
+            buffer[i] = Exchange(*port, kCmdReadBank, Arguments(address, i, 0));
+        break;
+    case kWriteBank:
+        for (int i = 0; i < model.bankBytes; ++i)
+            Exchange(*port, kCmdWriteBank, Arguments(address, i, buffer[i]));
+        break;
+    default:
+        for (int sensor = 0; sensor < model.headCount; ++sensor)
+            buffer[sensor + 1] =
+                Exchange(*port, kCmdReadSensor, Arguments(model.bankAddressFactor * sensor, 0, 0));
+        buffer[0] = static_cast<unsigned char>(model.headCount);
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+int HeadBankCommand(int op, int bank, unsigned char* buffer)
+{
+    if (buffer == nullptr)
+        return -2;
+    CUsbPort usb;
+    CPluginPort plugin;
+    try {
+        return Run(usb, plugin, op, bank, buffer);
+    } catch (int code) {
+        DriverReportError(code);
+    } catch (...) {
+        DriverReportSystemError();
+    }
+    return -2;
+}
+
+} // namespace corvale

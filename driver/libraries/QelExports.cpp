@@ -1,0 +1,262 @@
+// The library's exports. The task functions turn every failure into one
+// message, the end of the task and a failure value; nothing thrown or
+// allocated inside crosses to the caller.
+#include "driver/QelInterface.h"
+
+#include "driver/DriverApp.h"
+#include "driver/DriverReport.h"
+#include "driver/DriverSettings.h"
+#include "driver/HeadBanks.h"
+#include "driver/PrintTask.h"
+#include "driver/SetupOptions.h"
+#include "driver/models/ModelProfile.h"
+#include "platform/Exceptions.h"
+
+#include <cstring>
+#include <new>
+
+using namespace corvale;
+
+namespace {
+
+constexpr int kPrinterWidth = 1800;
+
+struct CModeOther {
+    int dpi;
+    const char* name;
+};
+constexpr CModeOther kModeOther[kModeCount] = {
+    {200, "1   PASS"}, {200, "2   PASS"}, {200, "4-2 PASS"}, {200, "3   PASS"},
+    {200, "6-3 PASS"}, {200, "4   PASS"}, {400, "4-2 PASS"},
+};
+
+bool IsMode(int mode)
+{
+    return mode >= 0 && mode < kModeCount;
+}
+
+// Shows the failure being handled; call only inside a catch block.
+void ReportCurrent()
+{
+    try {
+        throw;
+    } catch (const CMemoryException& e) {
+        DriverReportException(e);
+    } catch (const std::bad_alloc&) {
+        DriverReportException(CMemoryException());
+    } catch (const CFileException& e) {
+        DriverReportException(e);
+    } catch (int code) {
+        DriverReportError(code);
+    } catch (...) {
+        DriverReportSystemError();
+    }
+}
+
+// Ends the task after a failure; a failure of the ending is shown too.
+void EndAfterFailure()
+{
+    try {
+        thePrintTask.End();
+    } catch (...) {
+        ReportCurrent();
+    }
+}
+
+template <class F> int Guarded(F&& operation, int failure)
+{
+    try {
+        return operation();
+    } catch (...) {
+        ReportCurrent();
+    }
+    EndAfterFailure();
+    return failure;
+}
+
+} // namespace
+
+extern "C" {
+
+int QelGetModeCapacity(void)
+{
+    theDriverApp.Attach();
+    return kModeCount;
+}
+
+void QelGetModeSpec(int mode, char* name)
+{
+    theDriverApp.Attach();
+    if (IsMode(mode) && name != nullptr)
+        std::strcpy(name, ActiveModel().modeLongNames[mode]);
+}
+
+void QelGetModeOther(int mode, int* dpi, char* name)
+{
+    theDriverApp.Attach();
+    if (!IsMode(mode))
+        return;
+    if (dpi != nullptr)
+        *dpi = kModeOther[mode].dpi;
+    if (name != nullptr)
+        std::strcpy(name, kModeOther[mode].name);
+}
+
+int QelGetMode(void)
+{
+    theDriverApp.Attach();
+    return theDriverSettings.m_nPrintMODE;
+}
+
+int QelSetMode(int mode)
+{
+    theDriverApp.Attach();
+    theDriverSettings.m_nPrintMODE = mode;
+    return mode;
+}
+
+void QelSetMedia(int media)
+{
+    theDriverApp.Attach();
+    if (media < 0 || media >= kMediaCount)
+        return;
+    theDriverSettings.m_nMediaNow = media;
+    theDriverSettings.SaveMediaNow();
+}
+
+void QelSetXComp(int media, int mode, int value)
+{
+    theDriverApp.Attach();
+    if (!IsMode(mode) || media < 0 || media >= kMediaCount)
+        return;
+    theDriverSettings.SetXComp(mode, media, value);
+    theDriverSettings.SaveXComp(mode, media);
+}
+
+void QelGetRes(double* x, double* y)
+{
+    theDriverApp.Attach();
+    const int mode = theDriverSettings.m_nPrintMODE;
+    if (!IsMode(mode))
+        return;
+    if (x != nullptr)
+        *x = ActiveModel().modeResolutionX[mode];
+    if (y != nullptr)
+        *y = ActiveModel().modeResolutionY[mode];
+}
+
+int QelDriverSetOption(int flags)
+{
+    theDriverApp.Attach();
+    theSetupOptions = flags;
+    return flags;
+}
+
+void QelDriverSet(void)
+{
+    // The Print Setup dialog joins here; until then nothing changes.
+    theDriverApp.Attach();
+}
+
+int QelGetBidirection(void)
+{
+    theDriverApp.Attach();
+    return theDriverSettings.m_nBIDIRECTION;
+}
+
+int QelSetBidirection(int on)
+{
+    theDriverApp.Attach();
+    theDriverSettings.m_nBIDIRECTION = on;
+    return on;
+}
+
+int QelGetOffset(void)
+{
+    theDriverApp.Attach();
+    return theDriverSettings.m_nPrintOffset;
+}
+
+int QelSetOffset(int offset)
+{
+    theDriverApp.Attach();
+    theDriverSettings.m_nPrintOffset = offset;
+    return offset;
+}
+
+int QelGetPrinterWidth(void)
+{
+    theDriverApp.Attach();
+    return kPrinterWidth;
+}
+
+int QelGetPaperWidth(int* width)
+{
+    theDriverApp.Attach();
+    if (width != nullptr)
+        *width = kPrinterWidth;
+    return 1;
+}
+
+int QelStartTask(int width, int height)
+{
+    theDriverApp.Attach();
+    return Guarded(
+        [&] {
+            thePrintTask.Start(width, height);
+            return 1;
+        },
+        0);
+}
+
+int QelCanWriteNext(void)
+{
+    theDriverApp.Attach();
+    return Guarded(
+        [] {
+            const int answer = thePrintTask.Pump();
+            if (answer == -1)
+                thePrintTask.End();
+            return answer;
+        },
+        -1);
+}
+
+int QelWriteOne(unsigned char** rows)
+{
+    theDriverApp.Attach();
+    return Guarded(
+        [&] {
+            const unsigned char* const blank[4] = {};
+            thePrintTask.WriteRow(rows != nullptr ? rows : blank);
+            return 1;
+        },
+        -1);
+}
+
+int QelTaskFlush(void)
+{
+    theDriverApp.Attach();
+    return Guarded([] { return thePrintTask.Flush(); }, -1);
+}
+
+int QelCancelTask(void)
+{
+    theDriverApp.Attach();
+    try {
+        thePrintTask.End();
+    } catch (...) {
+        ReportCurrent();
+        // The ending closed the port and freed the buffers; this finds nothing left.
+        EndAfterFailure();
+    }
+    return 1;
+}
+
+int QelCommand(int op, int bank, unsigned char* buffer)
+{
+    theDriverApp.Attach();
+    return HeadBankCommand(op, bank, buffer);
+}
+
+} // extern "C"

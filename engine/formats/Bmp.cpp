@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/formats/BmpLayout.h"
 #include "engine/formats/ByteOrder.h"
 #include "engine/formats/ImageFile.h"
 
@@ -160,11 +161,8 @@ void CImageFile::BeginBmpWrite(const std::string& path)
     std::memset(p, 0, kFileHeaderBytes + static_cast<size_t>(tableBytes));
     p[0] = 'B';
     p[1] = 'M';
-    // The trailer group is not counted; a size past 32 bits is stored as the
-    // largest value rather than wrapped.
-    const uint64_t fileSize =
-        uint64_t(fileRow) * uint64_t(m_nHeight) + uint64_t(tableBytes) + kFileHeaderBytes;
-    PutLE32(p + 2, static_cast<uint32_t>(std::min<uint64_t>(fileSize, 0xFFFFFFFF)));
+    PutLE32(p + 2, BmpFileSizeField(uint64_t(fileRow), uint64_t(m_nHeight),
+                                    uint64_t(tableBytes) + kFileHeaderBytes));
     PutLE32(p + 10, static_cast<uint32_t>(tableBytes) + kFileHeaderBytes);
     const BITMAPINFOHEADER& h = info.bmiHeader;
     uint8_t* ih = p + kFileHeaderBytes;

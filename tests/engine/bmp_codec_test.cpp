@@ -1,5 +1,6 @@
 #include "oracles/FormatOracle.h"
 
+#include "engine/formats/BmpLayout.h"
 #include "engine/formats/ByteOrder.h"
 
 using namespace corvale;
@@ -130,6 +131,10 @@ TEST_F(BmpCodec, LayoutAsStored)
             EXPECT_EQ(Bytes(&f[54], &f[62]), (Bytes{255, 255, 255, 0, 0x30, 0x20, 0x10, 0}));
         }
     }
+    // Files past 4 GiB: the size field stops at its largest value.
+    EXPECT_EQ(BmpFileSizeField(8752, 490000, 62), 4288480062u);
+    EXPECT_EQ(BmpFileSizeField(8752, 500000, 62), 0xFFFFFFFFu);
+    EXPECT_EQ(BmpFileSizeField(0x7FFFFFFC, 0x7FFFFFFF, 54), 0xFFFFFFFFu);
 }
 
 TEST_F(BmpCodec, RefusalsCarryTheirIds)

@@ -4,6 +4,7 @@
 #include "driver/models/ModelProfile.h"
 #include "platform/Clock.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -90,8 +91,9 @@ void CUsbPort::SendCommand(unsigned char* packet)
     FillChecksum(packet);
     // Bytes of an abandoned exchange would be taken for this command's reply.
     CReplyWaiter::DiscardStale([this](unsigned char* into, int n) { return ReadReply(into, n); });
+    // A command that did not go out cannot be answered correctly.
     if (!Control(usbctl::kSendCommand, packet, kPacketBytes, nullptr, 0))
-        throw porterror::kTimeout;
+        throw porterror::kCommData;
 }
 
 void CUsbPort::SendAndWait(unsigned char* packet)
@@ -115,7 +117,11 @@ bool CUsbPort::Transact(unsigned char* packet, unsigned char* reply, int length)
 
 void CUsbPort::PrepareRing(int blockCount, int nominalBlockSize)
 {
-    const int32_t bytes = blockCount * nominalBlockSize;
+    // The device takes the ring size as an int32: a ring that does not fit cannot be prepared.
+    const int64_t total = int64_t(blockCount) * nominalBlockSize;
+    if (total <= 0 || total > INT32_MAX)
+        throw porterror::kRingFailed;
+    const auto bytes = static_cast<int32_t>(total);
     if (!Control(usbctl::kPrepareRing, &bytes, sizeof bytes, nullptr, 0))
         throw porterror::kRingFailed;
 }

@@ -35,6 +35,7 @@ constexpr FaultNameEntry kFaultNames[] = {
     {Fault::NoSerial, "no-serial"},
     {Fault::ShortSerialWrite, "short-serial-write"},
     {Fault::ChatteringLine, "chattering-line"},
+    {Fault::CommandNotSent, "command-not-sent"},
 };
 
 } // namespace

@@ -34,6 +34,7 @@ enum class Fault {
     NoSerial,              // the serial port does not open
     ShortSerialWrite,      // the serial line takes fewer bytes than written
     ChatteringLine,        // the serial line never stops sending noise
+    CommandNotSent,        // the device refuses the control that sends a command
 };
 
 // Fault by its option name ("no-device", "bad-checksum", ...); false when unknown.

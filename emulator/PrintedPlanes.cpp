@@ -41,9 +41,13 @@ PrintedPlanes RebuildPlanes(const EmulatedJob& job, const EmulatorOptions& print
         plane.assign(size_t(out.stride) * size_t(g.height), 0);
     const int recordBytes = job.recordBytes;
     const int perPass = job.recordsPerPass;
-    if (recordBytes < 128 || recordBytes % 128 != 0 || perPass <= 0 || job.feeds.empty())
-        return out;
     const bool fourHead = printer.model == PrinterModel::FourHead;
+    // A record holds whole head blocks, at most one head per colour (four-head
+    // printer) or three; any other size announced with 0x20 prints nothing.
+    const int maxRecordBytes = fourHead ? 128 : 3 * 128;
+    if (recordBytes < 128 || recordBytes % 128 != 0 || recordBytes > maxRecordBytes || perPass <= 0 ||
+        job.feeds.empty())
+        return out;
     const int windowRows = recordBytes / 128 * kNozzles;
     const double unitsPerNozzle = g.unitsPerNozzle > 0 ? g.unitsPerNozzle : UnitsPerNozzle(printer);
     const size_t passBytes = size_t(perPass) * size_t(recordBytes);

@@ -162,10 +162,16 @@ void CPrinterFirmware::FollowGrammar(const Packet& p)
             m_finished.push_back(std::move(m_job));
         m_job = EmulatedJob{};
         m_job.recordBytes = twelve ? 384 : 128;
+        m_bEndReported = false;
         Drain();
         m_bufferedBytes = 0;
         m_printedBytes = 0;
     };
+
+    // A job that the printer has printed, or whose end it has reported, is
+    // over even without an end command: the next job starts afresh.
+    if (m_stage == Stage::Running && (m_bEndReported || JobEnded()))
+        m_stage = Stage::Idle;
 
     switch (code) {
     case kIdentify:
@@ -302,6 +308,7 @@ Packet CPrinterFirmware::Answer(const Packet& p)
         const bool ended =
             m_options.Has(Fault::EarlyEnd) ? m_job.announced || m_stage == Stage::Running : JobEnded();
         reply = MakePacket(code, ended ? kStatusEnded : 0);
+        m_bEndReported = m_bEndReported || ended;
         break;
     }
     case kReadBank: {

@@ -108,6 +108,7 @@ private:
 
     Stage m_stage = Stage::Idle;
     int m_feedCount = 0;
+    bool m_bEndReported = false; // the status query answered the end of the job
     EmulatedJob m_job;
     std::vector<EmulatedJob> m_finished;
     uint64_t m_bufferedBytes = 0;

@@ -70,6 +70,10 @@ bool CUsbDeviceServer::HandleFrame(const std::vector<uint8_t>& body, std::vector
             reply.status = kInvalidFunction;
             break;
         }
+        if (options.Has(Fault::CommandNotSent)) {
+            reply.status = kGenFailure;
+            break;
+        }
         m_firmware.ReceivePacket({request.input[0], request.input[1], request.input[2], request.input[3],
                                   request.input[4], request.input[5]});
         break;

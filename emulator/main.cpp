@@ -32,7 +32,7 @@ void Usage()
                  "a pseudo-terminal, whose path is printed as \"serial PATH\" (--link makes a symbolic link\n"
                  "to it). \"ready\" follows once everything is served.\nFaults:");
     using corvale::emulator::Fault;
-    for (int f = static_cast<int>(Fault::NoDevice); f <= static_cast<int>(Fault::ChatteringLine); ++f)
+    for (int f = static_cast<int>(Fault::NoDevice); f <= static_cast<int>(Fault::CommandNotSent); ++f)
         std::fprintf(stderr, " %s", corvale::emulator::FaultName(static_cast<Fault>(f)));
     std::fprintf(stderr, "\n");
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace corvale::emulator {
 namespace {
@@ -100,6 +101,61 @@ TEST_F(Firmware, AWellFormedJobLeavesNoViolationsAndEndsWhenPrinted)
                 dots += planes.Dot(c, x, y);
     EXPECT_EQ(dots, 2);
     EXPECT_EQ(planes.strayDots, 0);
+}
+
+TEST_F(Firmware, AJobOverWithoutAnEndCommandLeavesThePrinterReadyForTheNext)
+{
+    // A job that printed to the end, and one whose end the printer reported
+    // early, are closed by the driver without 0x09; the next job must be
+    // taken as a new one, not as commands out of order.
+    for (PrinterModel model : {PrinterModel::TwelveHead, PrinterModel::FourHead}) {
+        for (bool early : {false, true}) {
+            SCOPED_TRACE(std::string(model == PrinterModel::FourHead ? "four-head" : "twelve-head") +
+                         (early ? ", end reported early" : ", printed"));
+            EmulatorOptions options = EmulatorOptions::ForModel(model);
+            CPrinterFirmware printer(options);
+            const int recordBytes = model == PrinterModel::TwelveHead ? 384 : 128;
+            SetUpJob(printer, 4, {2201}, 2, false);
+            if (early) {
+                printer.Options().faults.insert(Fault::EarlyEnd);
+            } else {
+                std::vector<uint8_t> data(2 * 4 * recordBytes, 0);
+                ASSERT_TRUE(printer.AcceptBlock(data.data(), data.size()));
+                Send(printer, 0x59, 2);
+                m_clock.Advance(1000);
+            }
+            EXPECT_EQ(PacketInt(Send(printer, 0x89, 0)), 19);
+            printer.Options().faults.clear();
+
+            SetUpJob(printer, 6, {2201, 2201}, 3, true);
+            EXPECT_TRUE(printer.Violations().empty()) << printer.Violations().front();
+            EXPECT_EQ(printer.FinishedJobs().size(), 1u);
+            EXPECT_EQ(printer.Job().recordsPerPass, 6);
+            EXPECT_EQ(printer.Job().passes, 3);
+            EXPECT_FALSE(printer.Job().printed);
+            EXPECT_EQ(PacketInt(Send(printer, 0x89, 0)), 0);
+        }
+    }
+}
+
+TEST_F(Firmware, RecordsOfASizeThePrinterCannotHaveAreNotDrawn)
+{
+    // A four-head printer told 384-byte records, or a twelve-head one told
+    // more than three heads: the rebuild draws nothing instead of reading
+    // head offsets that do not exist.
+    for (PrinterModel model : {PrinterModel::FourHead, PrinterModel::TwelveHead}) {
+        EmulatedJob job;
+        job.recordBytes = model == PrinterModel::FourHead ? 384 : 1280;
+        job.recordsPerPass = 2;
+        job.feeds = {2201};
+        job.stream.assign(size_t(2) * job.recordBytes, 0xF0);
+        PlaneGeometry g;
+        g.width = 8;
+        g.height = 8;
+        PrintedPlanes planes = RebuildPlanes(job, EmulatorOptions::ForModel(model), g);
+        EXPECT_EQ(planes.passes, 0);
+        EXPECT_EQ(planes.strayDots, 0);
+    }
 }
 
 TEST_F(Firmware, DeparturesFromTheJobGrammarAreRecorded)

@@ -221,6 +221,8 @@ const Row kRows[] = {
     {"reply in pieces, serial", F, {Fault::ReplyInPieces}, Scenario::SerialIdentify, 0},
     {"serial port does not open", T, {Fault::NoSerial}, Scenario::PluginOpen, 3},
     {"serial write short", T, {Fault::ShortSerialWrite}, Scenario::SerialIdentify, 6},
+    {"command not sent, USB Transact", T, {Fault::CommandNotSent}, Scenario::UsbIdentify, 6},
+    {"command not sent, USB SendAndWait", F, {Fault::CommandNotSent}, Scenario::UsbSendAndWait, 6},
 };
 
 class PortFaultTable : public EmulatorTest {};

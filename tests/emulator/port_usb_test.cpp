@@ -189,6 +189,12 @@ TEST_F(UsbPort, RingAndRecordSizeReachThePrinter)
     ASSERT_TRUE(port.Open());
     port.PrepareRing(10, 524288);
     EXPECT_EQ(printer.Firmware().RingBytes(), 10 * 524288);
+    // The ring size goes to the device as an int32: a larger ring is refused, not wrapped.
+    const size_t controls = printer.Firmware().Events().size();
+    EXPECT_EQ(RaisedBy([&] { port.PrepareRing(4096, 524288); }), 2);
+    EXPECT_EQ(RaisedBy([&] { port.PrepareRing(0, 524288); }), 2);
+    EXPECT_EQ(printer.Firmware().Events().size(), controls);
+    EXPECT_EQ(printer.Firmware().RingBytes(), 10 * 524288);
     port.SetRecordSize(384);
     ASSERT_FALSE(printer.Firmware().Commands().empty());
     const emulator::Packet sent = printer.Firmware().Commands().back();

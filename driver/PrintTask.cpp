@@ -269,14 +269,15 @@ int CPrintTask::QueryStatus()
             return -1;
         throw drivererror::kCancelTask;
     }
+    // Against the blocks written, not those counted as handed over (the plug-in
+    // may already print the three blocks it has not been told of), and before
+    // the completion test: progress past the data is no finished job.
+    if (progress > m_nBlocksWritten + 2)
+        throw drivererror::kUnderflow;
     if (progress >= m_nTotalBlocks) {
         m_bAnnounced = 0;
         return -1;
     }
-    // Against the blocks written, not those counted as handed over: the plug-in
-    // may already print the three blocks it has not been told of.
-    if (progress > m_nBlocksWritten + 2)
-        throw drivererror::kUnderflow;
     Clock().Sleep(kStatusPauseMs);
     return 0;
 }

@@ -207,6 +207,12 @@ protected:
         m_library.SetBidirection(bidirectional ? 1 : 0);
         if (m_library.StartTask(d.width, d.height) != 1)
             return false;
+        return RunJob(d, nullMagenta);
+    }
+
+    // The rows and the flush of a started job, with the program's row buffers.
+    bool RunJob(const Design& d, bool nullMagenta = false)
+    {
         const int rowBytes = (d.width + 31) / 32 * 4;
         std::array<std::vector<uint8_t>, 4> rows;
         for (auto& r : rows)

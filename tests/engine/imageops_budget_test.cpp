@@ -168,5 +168,61 @@ TEST_F(BudgetTest, RowWorkBeyondTheBudgetSaysSoFirstAndGoesOn)
     }
 }
 
+// Operations that treat every pixel on its own walk the tiles in order: each
+// tile goes out to the swap file at most once, however small the budget.
+TEST_F(BudgetTest, PixelByPixelOperationsWriteEachTileOnce)
+{
+    InitCache(size_t(kW) * kH * 3 / 8, 0);
+    CRecordingHost host;
+    // Each answers the swap writes of the operation and the tiles it may write:
+    // those of the images it writes and, for sources last written in row order,
+    // theirs.
+    const struct {
+        const char* name;
+        std::function<std::pair<uint64_t, int>()> run;
+    } ops[] = {
+        {"invert",
+         [] {
+             auto image = Source(24, 5);
+             const uint64_t before = theTileCache.GetSwapWrites();
+             InvertImage(image.get());
+             return std::pair{theTileCache.GetSwapWrites() - before, image->GetTileCount()};
+         }},
+        {"palette to grey",
+         [] {
+             auto image = Source(8, 6);
+             image->m_nSeparationKind = 0;
+             const uint64_t before = theTileCache.GetSwapWrites();
+             ConvertPaletteToGrey(*image);
+             return std::pair{theTileCache.GetSwapWrites() - before, image->GetTileCount()};
+         }},
+        {"expand one bit",
+         [] {
+             auto source = Source(1, 7);
+             const uint64_t before = theTileCache.GetSwapWrites();
+             auto image = ExpandOneBitImage(*source);
+             return std::pair{theTileCache.GetSwapWrites() - before,
+                              source->GetTileCount() + image->GetTileCount()};
+         }},
+        {"grey image",
+         [] {
+             auto source = Source(24, 8);
+             const uint64_t before = theTileCache.GetSwapWrites();
+             auto image = ConvertToGreyImage(*source);
+             return std::pair{theTileCache.GetSwapWrites() - before,
+                              source->GetTileCount() + image->GetTileCount()};
+         }},
+    };
+    for (const auto& op : ops) {
+        SCOPED_TRACE(op.name);
+        host.begun.clear();
+        const auto [writes, tiles] = op.run();
+        EXPECT_GT(writes, 0u) << "the budget never bound";
+        EXPECT_LE(writes, uint64_t(tiles));
+        ASSERT_EQ(host.begun.size(), 1u);
+        EXPECT_EQ(host.begun[0], " ");
+    }
+}
+
 } // namespace
 } // namespace corvale::test

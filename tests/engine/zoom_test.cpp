@@ -2,7 +2,11 @@
 // filter and its edge rules against a per-pixel model, refused calls, progress.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
 #include <string>
 
 #include "engine/ImageOps.h"
@@ -207,6 +211,39 @@ TEST_F(ZoomTest, ProgressOnRequestWithoutStopping)
     EXPECT_EQ(host.begun.size(), 2u);
     EXPECT_EQ(host.ended, 2);
     EXPECT_EQ(out, buffer);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Exits with 0 when the zoom answered -1 after reporting the lack of memory.
+[[noreturn]] void ZoomWithCappedMemory(CRasterImage& source, CRasterImage& destination)
+{
+    CRecordingHost host;
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20);
+    const rlimit cap{limit, limit};
+    setrlimit(RLIMIT_AS, &cap);
+    const int result = ZoomImage(source, destination, 0);
+    const bool reported = host.messages.size() == 1 && host.messages[0] == "OUT OF MEMORY";
+    _exit(result == kImageOpFailed && reported ? 0 : 1);
+}
+
+// In a child process whose address space ends a little above what it uses, a
+// source row of 100 MB cannot be allocated: that is reported and answered -1.
+TEST_F(ZoomTest, OutOfMemoryForTheRowsIsReportedAndAnsweredAsFailure)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizer's allocator aborts instead of failing an allocation";
+    auto source = std::make_unique<CRasterImage>();
+    source->AllocateTiles(100'000'000, 1, 8, 4, 0, 0);
+    auto destination = MakeImage(10, 1, 8, Bytes(10, 0));
+    EXPECT_EXIT(ZoomWithCappedMemory(*source, *destination), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadPixels(*destination), Bytes(10, 0));
 }
 
 } // namespace

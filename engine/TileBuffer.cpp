@@ -25,22 +25,25 @@ CTileBuffer::CTileBuffer(size_t size)
 {
     if (size == 0)
         return;
-    void* bytes;
+    void* bytes = nullptr;
     if (size >= kMapThreshold) {
         bytes = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (bytes == MAP_FAILED)
-            throw CMemoryException();
-    } else {
-        bytes = std::malloc(size);
-        if (!bytes)
-            throw CMemoryException();
+        // Out of mappings (not of memory) the heap still serves.
+        m_bMapped = bytes != MAP_FAILED;
+        if (!m_bMapped)
+            bytes = nullptr;
     }
+    if (!bytes)
+        bytes = std::malloc(size);
+    if (!bytes)
+        throw CMemoryException();
     m_pBytes = static_cast<uint8_t*>(bytes);
     m_nSize = size;
 }
 
 CTileBuffer::CTileBuffer(CTileBuffer&& other) noexcept
-    : m_pBytes(std::exchange(other.m_pBytes, nullptr)), m_nSize(std::exchange(other.m_nSize, 0))
+    : m_pBytes(std::exchange(other.m_pBytes, nullptr)), m_nSize(std::exchange(other.m_nSize, 0)),
+      m_bMapped(std::exchange(other.m_bMapped, false))
 {
 }
 
@@ -50,6 +53,7 @@ CTileBuffer& CTileBuffer::operator=(CTileBuffer&& other) noexcept
         Free();
         m_pBytes = std::exchange(other.m_pBytes, nullptr);
         m_nSize = std::exchange(other.m_nSize, 0);
+        m_bMapped = std::exchange(other.m_bMapped, false);
     }
     return *this;
 }
@@ -58,12 +62,13 @@ void CTileBuffer::Free()
 {
     if (!m_pBytes)
         return;
-    if (m_nSize >= kMapThreshold)
+    if (m_bMapped)
         munmap(m_pBytes, m_nSize);
     else
         std::free(m_pBytes);
     m_pBytes = nullptr;
     m_nSize = 0;
+    m_bMapped = false;
 }
 
 } // namespace corvale

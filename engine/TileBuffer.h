@@ -27,6 +27,7 @@ public:
 private:
     uint8_t* m_pBytes = nullptr;
     size_t m_nSize = 0;
+    bool m_bMapped = false;
 };
 
 } // namespace corvale

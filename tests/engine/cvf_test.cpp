@@ -471,6 +471,42 @@ TEST_F(CvfTest, EscLeavesTheFileAsItWas)
     EXPECT_EQ(host.begun.back(), "Saving  copy.cvf");
 }
 
+TEST_F(CvfTest, FailedNewBackingSaveLeavesImageAndOldFileWhole)
+{
+    const std::string path = PathOf("new.cvf");
+    const std::vector<uint8_t> old = {9, 8, 7};
+    WriteBytes(path, old);
+    CRasterImage image;
+    image.AllocateTiles(1100, 1100, 8, 4, 0, 0);
+    PaintRows(image, 4, 0, 1100);
+    image.SetReader(std::make_unique<CImageFile>());
+    for (int k : {0, 5, 20}) {
+        int seen = 0;
+        Reader(image).m_beforeCvfWrite = [&](uint64_t, size_t) {
+            if (seen++ == k) {
+                throw CFileException(CFileException::diskFull, path);
+            }
+        };
+        EXPECT_THROW(Reader(image).SaveCvf(path, image, CVF_SAVE_NEW_BACKING), CFileException) << k;
+        EXPECT_EQ(ReadBytes(path), old);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_files.Path()), {}), 1);
+        EXPECT_FALSE(Reader(image).m_file.IsOpen());
+        // No tile claims a copy in a file that never came to be.
+        for (int t = 0; t < image.GetTileCount(); ++t) {
+            EXPECT_FALSE(image.GetTile(t).m_nFlags & TILE_IN_SOURCE);
+        }
+        EXPECT_TRUE(PixelsMatch(image, 4, 0, 1100));
+    }
+    Reader(image).m_beforeCvfWrite = nullptr;
+    Reader(image).SaveCvf(path, image, CVF_SAVE_NEW_BACKING);
+    EXPECT_TRUE(Reader(image).m_file.IsOpen());
+    EXPECT_TRUE(image.GetTile(5).m_nFlags & TILE_IN_SOURCE);
+    image.SetReader(nullptr);
+    CRasterImage loaded;
+    loaded.LoadFromFile(path);
+    EXPECT_TRUE(PixelsMatch(loaded, 4, 0, 1100));
+}
+
 TEST_F(CvfTest, OpenFileIsHeldExclusively)
 {
     const std::string path = PathOf("held.cvf");

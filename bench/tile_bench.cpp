@@ -197,12 +197,14 @@ void BM_ResidentWrite8Bit(benchmark::State& state)
     ResidentRows(state, 6000, 4000, 8, true);
 }
 
+// The huge images first: the heap the reference buffers leave behind would
+// count in the peak resident memory of what follows.
+BENCHMARK(BM_Huge1Bit)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Huge8Bit)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ResidentRead1Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResidentWrite1Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResidentRead8Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResidentWrite8Bit)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Huge1Bit)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_Huge8Bit)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

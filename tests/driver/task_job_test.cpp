@@ -1,0 +1,95 @@
+// Print task behaviour seen through a loaded library: size refusals before
+// any port opens, a row without room, the block size of each job's port, and
+// the job log.
+#include "library_fixture.h"
+
+namespace corvale::testing {
+namespace {
+
+class TaskJobTest : public LibraryTest {
+protected:
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        ::setenv("LC_ALL", "C", 1);
+    }
+};
+
+TEST_F(TaskJobTest, SizesThatCannotPrintAreRefusedBeforeAnyPortOpens)
+{
+    WriteIni("R920A", {});
+    CPrinterEmulator& printer = StartPrinter(PrinterModel::TwelveHead);
+    Load("R920A");
+    const std::pair<int, int> sizes[] = {{-1, 10}, {10, -1}, {0, 10}, {0, 0}, {1 << 21, 10}, {INT32_MAX, 1}};
+    for (auto [width, height] : sizes) {
+        SCOPED_TRACE(::testing::Message() << width << " x " << height);
+        EXPECT_EQ(m_library.StartTask(width, height), 0);
+        EXPECT_EQ(Messages(), std::vector<std::string>{"9\tSystem Error"});
+    }
+    EXPECT_TRUE(printer.Firmware().Events().empty());
+    EXPECT_EQ(m_library.CanWriteNext(), -1);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"14\tTask Not Started"});
+}
+
+TEST_F(TaskJobTest, ARowWithoutRoomIsRefusedNotOverrun)
+{
+    WriteIni("QXR580", {});
+    StartPrinter(PrinterModel::FourHead);
+    Load("QXR580");
+    m_library.SetMode(0);
+    ASSERT_EQ(m_library.StartTask(100, 1000), 1);
+    ASSERT_EQ(m_library.CanWriteNext(), 1);
+    std::vector<uint8_t> row(16, 0xFF);
+    unsigned char* rows[4] = {row.data(), row.data(), row.data(), row.data()};
+    int accepted = 0;
+    while (accepted < 1000 && m_library.WriteOne(rows) == 1)
+        ++accepted;
+    // Room for one pass's nozzle rows, no more.
+    EXPECT_GT(accepted, 0);
+    EXPECT_LE(accepted, 126);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"9\tSystem Error"});
+    EXPECT_EQ(CommandsSent(0x09), 1);
+    EXPECT_EQ(m_library.WriteOne(rows), -1);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"14\tTask Not Started"});
+}
+
+TEST_F(TaskJobTest, APluginJobAfterAUsbJobInOneLoadPrintsTheDesign)
+{
+    const Design design = MakeDesign(50, 120, 9);
+    WriteIni("R920A", {{"HeadCounts", 2}});
+    StartPrinter(PrinterModel::TwelveHead);
+    Load("R920A");
+    ASSERT_TRUE(PrintDesign(design, 3, true));
+    // The same load, now with the printer on the plug-in and serial port only.
+    CPrinterEmulator& printer = StartPrinter(PrinterModel::TwelveHead, {Fault::NoDevice});
+    ASSERT_TRUE(PrintDesign(design, 3, true));
+    EXPECT_GT(printer.PluginCalls(), 0);
+    EXPECT_TRUE(Messages().empty());
+    const auto printed = Printed(kR920A, 3, true, design.width, design.height);
+    EXPECT_EQ(printed.strayDots, 0);
+    EXPECT_EQ(printed.repeatedDots, 0);
+    EXPECT_EQ(Differences(design, printed, {true, true, true, true}), 0);
+}
+
+TEST_F(TaskJobTest, TheJobLogIsWrittenOnlyWhereItIsNamed)
+{
+    const Design design = MakeDesign(20, 20, 1);
+    WriteIni("R920A", {});
+    StartPrinter(PrinterModel::TwelveHead, {Fault::EarlyEnd});
+    Load("R920A");
+    EXPECT_FALSE(PrintDesign(design, 1, false));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"16\tCancel Task"});
+
+    const auto log = m_folder / "job.log";
+    ::setenv("QEL_JOB_LOG", log.c_str(), 1);
+    EXPECT_FALSE(PrintDesign(design, 1, false));
+    ::unsetenv("QEL_JOB_LOG");
+    std::ifstream in(log);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_TRUE(line.find("\t Total") != std::string::npos) << line;
+    EXPECT_FALSE(std::getline(in, line));
+}
+
+} // namespace
+} // namespace corvale::testing

@@ -205,18 +205,17 @@ void RotateRightAngle(const RotateJob& job, CRasterImage& source, CRasterImage& 
     }
 }
 
-// One destination tile and the source tiles under the largest area it can need.
+// One destination tile and the source tiles that loading its window keeps in
+// use: the window's rows are read in order, so one band of its width at a time.
 uint64_t AnyAngleWorkingSet(const RotateJob& job, CRasterImage& source, CRasterImage& destination)
 {
     const double w = destination.GetTileWidth();
     const double h = double(destination.GetTileHeight()) * destination.GetRowInterleave();
-    const double as = std::fabs(job.rotation.dSin);
-    const double ac = std::fabs(job.rotation.dCos);
-    // Unaligned, the area can reach into one more tile column and one more band.
-    const double across = w * ac + h * as + 5 + source.GetTileWidth();
-    const double down = w * as + h * ac + 5 + double(source.GetTileHeight()) * source.GetRowInterleave();
+    // Unaligned, the window's width can reach into one more tile column.
+    const double across =
+        w * std::fabs(job.rotation.dCos) + h * std::fabs(job.rotation.dSin) + 5 + source.GetTileWidth();
     const int right = int(std::min(across, double(source.GetWidth()))) - 1;
-    const int bottom = int(std::min(down, double(source.GetHeight()))) - 1;
+    const int bottom = std::min(source.GetTileHeight() * source.GetRowInterleave(), source.GetHeight()) - 1;
     return RectTileBytes(source, 0, 0, right, bottom) + uint64_t(destination.GetTile(0).m_nRawSize);
 }
 

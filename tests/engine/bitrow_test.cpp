@@ -313,3 +313,84 @@ TEST(BitRow, WorkedExamples)
         EXPECT_EQ(row8[2], 0x77);
     }
 }
+
+TEST(BitRow, ReadsAndWritesStayInsideTheirRuns)
+{
+    // Every buffer holds exactly the bytes its run covers, so that any access past
+    // it shows under AddressSanitizer; the results are checked against the model.
+    std::mt19937 rng(17);
+    auto exact = [&](size_t size) {
+        std::vector<uint8_t> b(size);
+        for (auto& x : b)
+            x = static_cast<uint8_t>(rng());
+        return b;
+    };
+    for (int k = 0; k < 8; ++k) {
+        for (int n = 1; n <= 40; ++n) {
+            const auto run = static_cast<size_t>(k + n + 7) / 8;
+            const auto bits = static_cast<size_t>(n + 7) / 8;
+
+            const auto bytes = exact(static_cast<size_t>(n));
+            auto packed = exact(run);
+            BytesToBits(packed.data(), bytes.data(), k, n);
+            auto unpacked = exact(static_cast<size_t>(n));
+            BitsToBytes(unpacked.data(), packed.data(), k, n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(unpacked[static_cast<size_t>(i)], bytes[static_cast<size_t>(i)] != 0 ? 1 : 0)
+                    << "k " << k << " n " << n << " i " << i;
+
+            for (bool set : {true, false}) {
+                auto row = exact(run);
+                if (set)
+                    SetBitRun(row.data(), k, n);
+                else
+                    ClearBitRun(row.data(), k, n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(GetBit(row, 0, k + i), set) << "k " << k << " n " << n;
+            }
+
+            const auto src = exact(bits);
+            auto dst = exact(run);
+            auto expect = dst;
+            for (int i = 0; i < n; ++i)
+                PutBit(expect, 0, k + i, GetBit(dst, 0, k + i) || GetBit(src, 0, i));
+            OrBits(dst.data(), src.data(), k, n);
+            ASSERT_EQ(dst, expect) << "or k " << k << " n " << n;
+            for (int i = 0; i < n; ++i)
+                PutBit(expect, 0, k + i, GetBit(expect, 0, k + i) && GetBit(src, 0, i));
+            AndBits(dst.data(), src.data(), k, n);
+            ASSERT_EQ(dst, expect) << "and k " << k << " n " << n;
+
+            // The first byte is combined by OR: start from clear bits.
+            std::vector<uint8_t> mirrored(run);
+            MirrorBitsOr(mirrored.data(), k, src.data(), n, BitReversalTable());
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(GetBit(mirrored, 0, k + i), GetBit(src, 0, n - 1 - i)) << "k " << k << " n " << n;
+
+            if (k == 0) {
+                auto row = exact(static_cast<size_t>(2 * n + 7) / 8);
+                for (int i = n; i < 8 * static_cast<int>(row.size()); ++i)
+                    PutBit(row, 0, i, false);
+                const auto before = row;
+                MirrorBits(row.data(), n, BitReversalTable());
+                for (int i = 0; i < n; ++i) {
+                    ASSERT_EQ(GetBit(row, 0, i), GetBit(before, 0, i)) << "n " << n;
+                    ASSERT_EQ(GetBit(row, 0, n + i), GetBit(before, 0, n - 1 - i)) << "n " << n;
+                }
+            }
+        }
+    }
+    for (int k = 1; k <= 3; ++k) {
+        std::vector<uint8_t> table(256 * static_cast<size_t>(k));
+        for (size_t i = 0; i < table.size(); ++i)
+            table[i] = static_cast<uint8_t>(i * 7 + 3);
+        for (int n = 1; n <= 40; ++n) {
+            const auto src = exact(static_cast<size_t>(n + 7) / 8);
+            std::vector<uint8_t> dst((static_cast<size_t>(n) * k + 7) / 8);
+            ExpandBits(dst.data(), src.data(), n, k, table.data());
+            for (size_t i = 0; i < dst.size(); ++i)
+                ASSERT_EQ(dst[i], table[static_cast<size_t>(k) * src[i / k] + i % k])
+                    << "k " << k << " n " << n;
+        }
+    }
+}

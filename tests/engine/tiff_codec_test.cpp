@@ -279,3 +279,54 @@ TEST_F(TiffCodec, ColourMapRoundTripAndSizeLimit)
     EXPECT_EQ(cause, CFileException::diskFull);
     EXPECT_EQ(ReadBytes(big), Bytes{7});
 }
+
+TEST_F(TiffCodec, BigEndianTwinOfOurFileKeepsColoursAndTrailer)
+{
+    CRasterImage image;
+    FillPattern(image, 1000, 100, 8);
+    image.m_nRepeatMode = 9;
+    CImageFile().SaveImage(Scratch("ii.tif"), image, 2);
+    Bytes f = ReadBytes(Scratch("ii.tif"));
+    // Every 16- and 32-bit field of the header, directory and tables swapped;
+    // strips and the trailer group stay as they are.
+    auto swap16 = [&](size_t at) { std::swap(f[at], f[at + 1]); };
+    auto swap32 = [&](size_t at) {
+        std::swap(f[at], f[at + 3]);
+        std::swap(f[at + 1], f[at + 2]);
+    };
+    f[0] = f[1] = 'M';
+    swap16(2);
+    swap32(4);
+    const int entries = GetLE16(&f[8]);
+    swap16(8);
+    for (int i = 0; i < entries; ++i) {
+        const size_t e = 10 + 12 * size_t(i);
+        const int type = GetLE16(&f[e + 2]);
+        const uint32_t count = GetLE32(&f[e + 4]), value = GetLE32(&f[e + 8]);
+        swap16(e);
+        swap16(e + 2);
+        swap32(e + 4);
+        if (type == 3 && count == 1)
+            swap16(e + 8);
+        else
+            swap32(e + 8);
+        if (type == 5)
+            for (size_t k : {0, 4})
+                swap32(value + k);
+        if (type == 3 && count > 2)
+            for (uint32_t k = 0; k < count; ++k)
+                swap16(value + 2 * k);
+        if (type == 4 && count > 1)
+            for (uint32_t k = 0; k < count; ++k)
+                swap32(value + 4 * k);
+    }
+    WriteBytes(Scratch("mm.tif"), f);
+    CRasterImage loaded;
+    CImageFile().LoadImage(Scratch("mm.tif"), loaded, 0);
+    EXPECT_TRUE(ImageRgb(loaded) == ImageRgb(image));
+    EXPECT_EQ(loaded.m_nRepeatMode, 9) << "the trailer group is little-endian in any file";
+    if (HavePillow()) {
+        const Decoded d = DecodeWithPillow(Scratch("mm.tif"), m_dir.Path());
+        EXPECT_TRUE(d.rgb == ImageRgb(image)) << "the twin is a sound big-endian file";
+    }
+}

@@ -19,6 +19,7 @@
 #include "engine/formats/LayerInfoBlock.h"
 #include "engine/formats/ThumbnailTrailer.h"
 #include "platform/File.h"
+#include "resources/engine/EngineStrings.h"
 
 namespace corvale {
 
@@ -33,11 +34,11 @@ enum ImageFileType {
 
 // Thrown string-table ids of the codecs.
 enum ImageFileError {
-    ERR_FILE_TYPE = 57349,     // "FILE TYPE ERROR"
-    ERR_NOT_SUPPORTED = 57367, // "NOT  SUPPORT SUCH FORMAT"
-    ERR_BAD_DATA = 57368,      // "FILE  BAD DATA"
-    ERR_COMPRESSION = 57369,   // "NOT  SUPPORT  SUCH   COMPRESSION"
-    ERR_USER_BREAK = 57370,    // "User Break"
+    ERR_FILE_TYPE = IDS_FILE_TYPE_ERROR,           // "FILE TYPE ERROR"
+    ERR_NOT_SUPPORTED = IDS_NOT_SUPPORT_FORMAT,    // "NOT  SUPPORT SUCH FORMAT"
+    ERR_BAD_DATA = IDS_FILE_BAD_DATA,              // "FILE  BAD DATA"
+    ERR_COMPRESSION = IDS_NOT_SUPPORT_COMPRESSION, // "NOT  SUPPORT  SUCH   COMPRESSION"
+    ERR_USER_BREAK = IDS_USER_BREAK,               // "User Break"
 };
 
 // Modes of CImageFile::SaveCvf.
@@ -128,9 +129,16 @@ public:
     void ReadTiffPlaneRow(uint8_t* component);
     void EndTiffRead();
 
-    // Tiled format.
+    // Tiled format. LoadCvf keeps the file open, locked, as the image's
+    // backing store; the image's reader must be this codec.
     void LoadCvf(const std::string& path, CRasterImage& image);
     void ReadCvfInfo(const std::string& path);
+    // Mode 0 on the image's reader with its file open: changed tiles only,
+    // and a failure at any point leaves a file that loads with every tile old
+    // or new. Mode 1 on the image's reader without a file: a new file, which
+    // backs the tiles once it is complete. Mode 2 on any other codec: a copy.
+    // Modes 1 and 2 replace the target only when the whole file is written.
+    // A file that would pass the 32-bit offsets is refused (disk full).
     void SaveCvf(const std::string& path, CRasterImage& image, int mode);
     void WriteCvfDirectory(int mode, int64_t position, CRasterImage& image);
 

@@ -52,13 +52,9 @@ bool ConvertPixels(CRasterImage& source, CRasterImage& destination, size_t sourc
     std::vector<uint8_t> in(size_t(destination.GetTileWidth()) * sourcePixelBytes);
     std::vector<uint8_t> out(size_t(destination.GetTileWidth()));
     CStatusProgress progress(destination.GetTileCount(), " ");
-    bool stopped = false;
-    const int tiles = destination.GetTileCount();
-    for (int i = 0; i < tiles && !stopped; ++i) {
-        if (progress.Step(i) == kEsc) {
-            stopped = true;
-            break;
-        }
+    for (int i = 0; i < destination.GetTileCount(); ++i) {
+        if (progress.Step(i) == kEsc)
+            return false;
         const CRasterTile& tile = destination.GetTile(i);
         for (int k = 0; k < tile.m_nRows; ++k) {
             const int y = tile.m_nFirstRow + k * destination.GetRowInterleave();
@@ -67,7 +63,7 @@ bool ConvertPixels(CRasterImage& source, CRasterImage& destination, size_t sourc
             destination.PutRowSpan(out.data(), y, tile.m_nFirstColumn, tile.m_nWidth);
         }
     }
-    return !stopped;
+    return true;
 }
 
 } // namespace

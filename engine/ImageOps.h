@@ -17,7 +17,7 @@ namespace corvale {
 
 class CStatusProgress;
 
-// The ImageOps functions answer 0 when done and -1 when refused or failed.
+// What rotation and resampling answer.
 inline constexpr int kImageOpDone = 0;
 inline constexpr int kImageOpFailed = -1;
 
@@ -39,6 +39,8 @@ PixelRect RotatedBounds(double angle, int left, int top, int right, int bottom, 
 // the angle about (cx, cy); destination pixel (x, y) shows plane point
 // (bounds left + x, bounds top + y) of RotatedBounds. Pixels with no source get
 // the fill value (low byte; RotateImageRGB: B, G, R of its three low bytes).
+// At right angles the bounds' rows are written whole; at any other angle the
+// whole destination.
 // RotateImage takes 1- and 8-bit images, RotateImageRGB 24-bit ones. Refused
 // (-1, nothing touched): a NaN or infinite angle, a rectangle not inside the
 // source, depths that differ or do not suit the function, a destination

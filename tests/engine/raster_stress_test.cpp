@@ -3,10 +3,13 @@
 // that tiles keep moving between memory, the swap file and their packed form.
 // After each step every pixel and the preview must match a plain array.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "engine/TileRle.h"
+#include "platform/Exceptions.h"
 #include "raster_fixture.h"
 
 namespace corvale::test {
@@ -43,6 +46,88 @@ struct Shadowed {
     }
     uint32_t& At(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
+
+// The tiled file an image was loaded from, held in memory.
+class MemoryTileFile : public ITileReader {
+public:
+    void ReadTileBytes(uint64_t offset, void* buffer, size_t count) override
+    {
+        if (offset > m_bytes.size() || count > m_bytes.size() - offset)
+            throw CFileException(CFileException::endOfFile, "memory.cvf");
+        std::memcpy(buffer, m_bytes.data() + offset, count);
+    }
+    void FreeBuffers() override {}
+    std::vector<uint8_t> m_bytes;
+};
+
+// The raw bytes of tile (t, c) from the model, by the layout rules.
+std::vector<uint8_t> TileBytesOf(Shadowed& s, int t, int c)
+{
+    CRasterImage& image = *s.image;
+    const int d = image.GetRowInterleave(), tw = image.GetTileWidth(), th = image.GetTileHeight();
+    const int firstRow = t % d + d * (t / d) * th;
+    const int tileWidth = std::min(tw, s.width - c * tw);
+    const int stride = (s.bits * tileWidth + 31) / 32 * 4;
+    int rows = 0;
+    while (rows < th && firstRow + rows * d < s.height)
+        ++rows;
+    std::vector<uint8_t> bytes(size_t(stride) * size_t(rows), 0);
+    for (int k = 0; k < rows; ++k) {
+        uint8_t* row = bytes.data() + size_t(k) * size_t(stride);
+        for (int i = 0; i < tileWidth; ++i) {
+            const uint32_t v = s.At(c * tw + i, firstRow + k * d);
+            if (s.bits == 1)
+                row[i / 8] |= uint8_t(v << (7 - i % 8));
+            else if (s.bits == 8)
+                row[i] = uint8_t(v);
+            else
+                for (int b = 0; b < 3; ++b)
+                    row[3 * i + b] = uint8_t(v >> (8 * b));
+        }
+    }
+    return bytes;
+}
+
+// An image whose tiles all have a copy in its tiled file, every other one packed.
+void AllocateFromSource(Shadowed& s, const Layout& l, std::mt19937& random)
+{
+    s.Allocate(l);
+    for (size_t i = 0; i < s.pixels.size();) {
+        const size_t run = std::min(s.pixels.size() - i, size_t(random() % 9 + 1));
+        std::fill_n(s.pixels.begin() + long(i), run, Stored(l.bits, uint32_t(random())));
+        i += run;
+    }
+    CRasterImage& image = *s.image;
+    // Installed first, as a loader does: a new reader drops tiles that point into the old one.
+    image.SetReader(std::make_unique<MemoryTileFile>());
+    auto* file = static_cast<MemoryTileFile*>(image.m_pReader.get());
+    for (int t = 0; t < image.GetTileRows(); ++t) {
+        for (int c = 0; c < image.GetTilesAcross(); ++c) {
+            std::vector<uint8_t> bytes = TileBytesOf(s, t, c);
+            CRasterTile& tile = image.GetTile(t * image.GetTilesAcross() + c);
+            const bool packed = (t + c) % 2 == 0;
+            if (packed) {
+                std::vector<uint8_t> code(RleEncodeBytes(bytes.data(), bytes.size(), l.bits, nullptr));
+                RleEncodeBytes(bytes.data(), bytes.size(), l.bits, code.data());
+                bytes = code;
+            }
+            tile.m_nFlags = TILE_IN_SOURCE | (packed ? TILE_SOURCE_PACKED : 0);
+            tile.m_nSourceOffset = int64_t(file->m_bytes.size());
+            tile.m_nSourceLength = int(bytes.size());
+            tile.m_nSourceCapacity = std::max(int(bytes.size()), tile.m_nRawSize);
+            file->m_bytes.insert(file->m_bytes.end(), bytes.begin(), bytes.end());
+        }
+    }
+    // The stored preview of such a file: sampled from the same pixels.
+    ImagePreview& preview = *image.GetPreview();
+    for (int j = 0; j < preview.m_nHeight; ++j)
+        for (int i = 0; i < preview.m_nWidth; ++i) {
+            const uint32_t v = s.At(int(int64_t(i) * s.width / preview.m_nWidth),
+                                    int(int64_t(j) * s.height / preview.m_nHeight));
+            for (int b = 0; b < (l.bits == 24 ? 3 : 1); ++b)
+                preview.Row(j)[(l.bits == 24 ? 3 * i : i) + b] = uint8_t(v >> (8 * b));
+        }
+}
 
 class RasterStress : public CacheTest {
 protected:
@@ -186,7 +271,7 @@ void RasterStress::Step(Shadowed& s)
     }
     case 11: { // bytes as held, from wherever they are
         CRasterTile& tile = image.GetTile(Uniform(0, image.GetTileCount() - 1));
-        const bool stored = tile.m_nFlags & (TILE_RESIDENT | TILE_IN_SWAP);
+        const bool stored = tile.m_nFlags & (TILE_RESIDENT | TILE_IN_SWAP | TILE_IN_SOURCE);
         const uint8_t* held = image.PeekTile(&tile);
         ASSERT_EQ(held != nullptr, stored);
         break;
@@ -288,15 +373,27 @@ TEST_F(RasterStress, EveryOperationAgainstAPlainArray)
         {1000, 7, 1, 2, 64, 2}, // previews sample: 480 x 3
         {5, 700, 8, 3, 4, 16},  // 3 x 480
     };
-    std::vector<Shadowed> images(std::size(layouts));
-    for (size_t i = 0; i < images.size(); ++i)
+    const Layout fromSource[] = {
+        {37, 19, 8, 2, 8, 3},
+        {19, 11, 24, 3, 4, 2},
+        {70, 13, 1, 4, 40, 2},
+    };
+    std::vector<Shadowed> images(std::size(layouts) + std::size(fromSource));
+    for (size_t i = 0; i < std::size(layouts); ++i)
         images[i].Allocate(layouts[i]);
+    for (size_t i = 0; i < std::size(fromSource); ++i)
+        AllocateFromSource(images[std::size(layouts) + i], fromSource[i], m_random);
 
     for (int step = 0; step < 2500; ++step) {
         SCOPED_TRACE(testing::Message() << "step " << step);
         Shadowed& s = images[size_t(Uniform(0, int(images.size()) - 1))];
-        if (Uniform(0, 400) == 0)
-            s.Allocate(layouts[&s - images.data()]); // fresh storage, all blank
+        const size_t which = size_t(&s - images.data());
+        if (Uniform(0, 400) == 0) { // fresh storage: blank, or the file's tiles again
+            if (which < std::size(layouts))
+                s.Allocate(layouts[which]);
+            else
+                AllocateFromSource(s, fromSource[which - std::size(layouts)], m_random);
+        }
         ASSERT_NO_FATAL_FAILURE(Step(s));
         // The image stepped on at once, the others (whose tiles it evicted) often.
         for (Shadowed& each : images) {

@@ -216,7 +216,7 @@ void CRepeatAccess::GetRowSamples(int row, int64_t first, int step, const int64_
         uint8_t* out = buffer + size_t(sample - offsets) * p;
         if (!(tile->m_nFlags & (TILE_RESIDENT | TILE_IN_SWAP | TILE_IN_SOURCE))) {
             // Never stored: blank.
-            std::memset(out, bits == 1 ? 0 : m_image.BlankFill(), size_t(runEnd - sample) * p);
+            std::memset(out, m_image.BlankFill(), size_t(runEnd - sample) * p);
             sample = runEnd;
             continue;
         }

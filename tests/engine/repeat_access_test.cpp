@@ -2,6 +2,7 @@
 // shadow array of every image pixel. Tiles are tiny so that pieces cross tile edges and interleaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -275,6 +276,42 @@ TEST(RepeatAccess, ClippedAndFillingReadsMatchTheModel)
                     for (int c = 0; c < rw; ++c)
                         ASSERT_EQ(f.At(packed, size_t(r) * rw + c), f.Expected(rx + c, ry + r));
                 }
+            }
+        }
+    }
+}
+
+// Sampled reads give what a whole read gives at the sampled places, also from tiles never stored.
+TEST(RepeatAccess, SamplesMatchWholeSpans)
+{
+    std::mt19937 rng(13);
+    for (const Motif& motif : kMotifs) {
+        for (int mode = 0; mode <= 20; ++mode) {
+            Fixture f(motif, mode, true);
+            // Tiles right of the first tile column are never stored and read blank.
+            CRasterImage& partial = *f.image;
+            partial.AllocateTiles(motif.width, motif.height, motif.bits, motif.interleave, motif.tileWidth,
+                                  motif.tileHeight);
+            for (int y = 0; y < motif.height; ++y) {
+                for (int x = 0; x < std::min(motif.width, motif.tileWidth); ++x)
+                    partial.PutPixel(f.shadow[size_t(y * motif.width + x)], x, y);
+            }
+            CRepeatAccess access(partial);
+            for (int n = 0; n < 20; ++n) {
+                const int64_t x = int64_t(rng() % (6 * motif.width)) - 2 * motif.width;
+                const int64_t y = int64_t(rng() % (6 * motif.height)) - 2 * motif.height;
+                const int64_t count = 1 + rng() % (5 * motif.width);
+                std::vector<int64_t> offsets(1 + rng() % 12);
+                for (int64_t& o : offsets)
+                    o = int64_t(rng() % uint64_t(count));
+                std::sort(offsets.begin(), offsets.end());
+                std::vector<uint8_t> whole(size_t(count) * f.Bytes());
+                access.GetRow(x, y, count, whole.data());
+                std::vector<uint8_t> sampled(offsets.size() * f.Bytes());
+                access.GetSamples(x, y, count, offsets.data(), int32_t(offsets.size()), sampled.data());
+                for (size_t i = 0; i < offsets.size(); ++i)
+                    ASSERT_EQ(f.At(sampled, i), f.At(whole, size_t(offsets[i])))
+                        << "mode " << mode << " span " << x << "," << y << "," << count << " sample " << i;
             }
         }
     }

@@ -78,26 +78,24 @@ CIniText::CIniText(std::string_view content)
     }
     bool eolKnown = false;
     while (!content.empty()) {
-        size_t nl = content.find('\n');
-        Line line;
+        const size_t nl = content.find('\n');
+        std::string_view text = content.substr(0, nl);
+        std::string_view eol;
         if (nl == std::string_view::npos) {
-            line.text = content;
             content = {};
         } else {
-            std::string_view text = content.substr(0, nl);
-            line.eol = "\n";
+            eol = "\n";
             if (!text.empty() && text.back() == '\r') {
                 text.remove_suffix(1);
-                line.eol = "\r\n";
+                eol = "\r\n";
             }
-            line.text = text;
             content.remove_prefix(nl + 1);
             if (!eolKnown) {
-                m_eol = line.eol;
+                m_eol = eol;
                 eolKnown = true;
             }
         }
-        m_lines.push_back(std::move(line));
+        m_lines.push_back(Line{std::string(text), std::string(eol)});
     }
 }
 

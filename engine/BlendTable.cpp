@@ -4,6 +4,18 @@
 
 namespace corvale {
 
+int32_t BlendCodeFor(int32_t blendSetting, bool firstLayer)
+{
+    switch (blendSetting) {
+    case BlendMixture:
+        return firstLayer ? BlendOnWhite : BlendSubtractSource;
+    case BlendOverlay:
+        return firstLayer ? BlendOnWhite : BlendAlpha;
+    default:
+        return firstLayer ? BlendCopy : BlendSubtractDest;
+    }
+}
+
 int32_t ClampOpacity(int32_t opacity)
 {
     return std::clamp(opacity, 0, 100);

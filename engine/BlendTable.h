@@ -14,6 +14,18 @@ enum BlendCode : int32_t {
     BlendAlpha = 4, // and every code above
 };
 
+// The document's blend setting, which chooses the codes its layers are composed with.
+enum BlendSetting : int32_t {
+    BlendMixture = 0,
+    BlendOverlay = 1,
+    BlendTransparent = 2, // and every other value
+};
+
+// The code of a layer composed with several others: the first layer drawn, or one drawn over it.
+// Mixture: BlendOnWhite, then BlendSubtractSource; Overlay: BlendOnWhite, then BlendAlpha;
+// Transparent: BlendCopy, then BlendSubtractDest. A single layer is always drawn with BlendCopy.
+int32_t BlendCodeFor(int32_t blendSetting, bool firstLayer);
+
 // Opacity as the tables use it: percent, held to 0..100.
 int32_t ClampOpacity(int32_t opacity);
 

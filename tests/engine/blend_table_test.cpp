@@ -38,6 +38,13 @@ TEST(BlendTable, ExamplesOfTheCodes)
         EXPECT_EQ(BlendChannel(BlendAlpha, s, 19, 0), 19);
         EXPECT_EQ(BlendChannel(BlendOnWhite, s, 0, 0), 255);
     }
+    EXPECT_EQ(BlendCodeFor(BlendMixture, true), BlendOnWhite);
+    EXPECT_EQ(BlendCodeFor(BlendMixture, false), BlendSubtractSource);
+    EXPECT_EQ(BlendCodeFor(BlendOverlay, true), BlendOnWhite);
+    EXPECT_EQ(BlendCodeFor(BlendOverlay, false), BlendAlpha);
+    EXPECT_EQ(BlendCodeFor(BlendTransparent, true), BlendCopy);
+    EXPECT_EQ(BlendCodeFor(BlendTransparent, false), BlendSubtractDest);
+    EXPECT_EQ(BlendCodeFor(7, false), BlendSubtractDest);
     EXPECT_EQ(ClampOpacity(-20), 0);
     EXPECT_EQ(ClampOpacity(250), 100);
     EXPECT_EQ(ClampOpacity(42), 42);

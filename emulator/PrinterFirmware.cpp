@@ -189,11 +189,13 @@ void CPrinterFirmware::FollowGrammar(const Packet& p)
         m_stage = Stage::Columns;
         break;
     case kColumns:
-        if (twelve)
-            expect(Stage::Columns, "'Z'");
-        else {
+        // The record size comes first only over the USB device: over the
+        // serial line a twelve-head job starts with 'Z', at 384-byte records.
+        if (!twelve || m_stage != Stage::Columns) {
+            const bool idle = m_stage == Stage::Idle;
             expect(Stage::Idle, "'Z'");
-            startJob();
+            if (!twelve || idle)
+                startJob();
         }
         m_job.recordsPerPass = value;
         if (value <= 0)

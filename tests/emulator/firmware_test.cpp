@@ -44,10 +44,12 @@ public:
         return reply;
     }
 
-    void SetUpJob(CPrinterFirmware& printer, int columns, std::vector<int32_t> feeds, int passes, bool bidi)
+    // The record size goes to a twelve-head printer over the USB device only.
+    void SetUpJob(CPrinterFirmware& printer, int columns, std::vector<int32_t> feeds, int passes, bool bidi,
+                  bool recordSize = true)
     {
         Send(printer, 0x87, 0);
-        if (printer.Options().model == PrinterModel::TwelveHead)
+        if (printer.Options().model == PrinterModel::TwelveHead && recordSize)
             Send(printer, 0x20, 384);
         Send(printer, 0x5A, columns);
         Send(printer, 0x40, 0);
@@ -107,7 +109,8 @@ TEST_F(Firmware, AJobOverWithoutAnEndCommandLeavesThePrinterReadyForTheNext)
 {
     // A job that printed to the end, and one whose end the printer reported
     // early, are closed by the driver without 0x09; the next job must be
-    // taken as a new one, not as commands out of order.
+    // taken as a new one, not as commands out of order, also when it starts
+    // with 'Z' as every job over the serial line does.
     for (PrinterModel model : {PrinterModel::TwelveHead, PrinterModel::FourHead}) {
         for (bool early : {false, true}) {
             SCOPED_TRACE(std::string(model == PrinterModel::FourHead ? "four-head" : "twelve-head") +
@@ -127,10 +130,12 @@ TEST_F(Firmware, AJobOverWithoutAnEndCommandLeavesThePrinterReadyForTheNext)
             EXPECT_EQ(PacketInt(Send(printer, 0x89, 0)), 19);
             printer.Options().faults.clear();
 
-            SetUpJob(printer, 6, {2201, 2201}, 3, true);
+            // The next job comes over the serial line: no record size.
+            SetUpJob(printer, 6, {2201, 2201}, 3, true, false);
             EXPECT_TRUE(printer.Violations().empty()) << printer.Violations().front();
             EXPECT_EQ(printer.FinishedJobs().size(), 1u);
             EXPECT_EQ(printer.Job().recordsPerPass, 6);
+            EXPECT_EQ(printer.Job().recordBytes, recordBytes);
             EXPECT_EQ(printer.Job().passes, 3);
             EXPECT_FALSE(printer.Job().printed);
             EXPECT_EQ(PacketInt(Send(printer, 0x89, 0)), 0);
@@ -192,8 +197,11 @@ TEST_F(Firmware, DeparturesFromTheJobGrammarAreRecorded)
          [](Firmware& t, CPrinterFirmware& p) { t.Send(p, 0x40, 0); }},
         {"record size to a four-head printer", PrinterModel::FourHead,
          [](Firmware& t, CPrinterFirmware& p) { t.Send(p, 0x20, 384); }},
-        {"'Z' without the record size", PrinterModel::TwelveHead,
-         [](Firmware& t, CPrinterFirmware& p) { t.Send(p, 0x5A, 10); }},
+        {"record size after 'Z'", PrinterModel::TwelveHead,
+         [](Firmware& t, CPrinterFirmware& p) {
+             t.Send(p, 0x5A, 10);
+             t.Send(p, 0x20, 384);
+         }},
         {"sub-pass index out of step", PrinterModel::TwelveHead,
          [](Firmware& t, CPrinterFirmware& p) {
              t.Send(p, 0x20, 384);

@@ -55,17 +55,22 @@ TEST_F(TaskJobTest, ARowWithoutRoomIsRefusedNotOverrun)
 
 TEST_F(TaskJobTest, APluginJobAfterAUsbJobInOneLoadPrintsTheDesign)
 {
-    const Design design = MakeDesign(50, 120, 9);
-    WriteIni("R920A", {{"HeadCounts", 2}});
+    // Long enough that the ring of slots is gone round more than once.
+    const Design design = MakeDesign(400, 1200, 9);
+    WriteIni("R920A", {{"HeadCounts", 0}});
     StartPrinter(PrinterModel::TwelveHead);
     Load("R920A");
-    ASSERT_TRUE(PrintDesign(design, 3, true));
+    ASSERT_TRUE(PrintDesign(design, 5, true));
     // The same load, now with the printer on the plug-in and serial port only.
     CPrinterEmulator& printer = StartPrinter(PrinterModel::TwelveHead, {Fault::NoDevice});
-    ASSERT_TRUE(PrintDesign(design, 3, true));
+    ASSERT_TRUE(PrintDesign(design, 5, true));
     EXPECT_GT(printer.PluginCalls(), 0);
+    int blocks = 0;
+    for (const auto& e : printer.Firmware().Events())
+        blocks += e.kind == emulator::Event::Block;
+    EXPECT_GT(blocks, 12);
     EXPECT_TRUE(Messages().empty());
-    const auto printed = Printed(kR920A, 3, true, design.width, design.height);
+    const auto printed = Printed(kR920A, 5, true, design.width, design.height);
     EXPECT_EQ(printed.strayDots, 0);
     EXPECT_EQ(printed.repeatedDots, 0);
     EXPECT_EQ(Differences(design, printed, {true, true, true, true}), 0);

@@ -1,0 +1,105 @@
+// What the printer receives from a job, in order: the set-up commands of each
+// build, the ring, the releases, and a blank row for a null row array.
+#include "library_fixture.h"
+
+namespace corvale::testing {
+namespace {
+
+using emulator::Event;
+
+class TaskOrderTest : public LibraryTest {};
+
+TEST_F(TaskOrderTest, SetupCommandsReleasesAndRingOfBothBuilds)
+{
+    struct Case {
+        const char* library;
+        PrinterModel printer;
+        std::vector<uint8_t> setup; // up to the feed count
+        bool identifyBeforeRing;
+    };
+    const Case cases[] = {
+        {"R920A", PrinterModel::TwelveHead, {0x87, 0x20, 0x5A, 0x40, 0x18}, true},
+        {"QXR580", PrinterModel::FourHead, {0x87, 0x5A, 0x40, 0x18}, false},
+    };
+    const Design design = MakeDesign(64, 300, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        WriteIni(c.library, {{"HeadCounts", 1}});
+        CPrinterEmulator& printer = StartPrinter(c.printer);
+        Load(c.library);
+        ASSERT_TRUE(PrintDesign(design, 4, true));
+
+        std::vector<emulator::Packet> commands = printer.Firmware().Commands();
+        ASSERT_GT(commands.size(), c.setup.size());
+        for (size_t i = 0; i < c.setup.size(); ++i)
+            EXPECT_EQ(commands[i][0], c.setup[i]) << i;
+        const size_t feeds = commands[c.setup.size() - 1][2];
+        size_t next = c.setup.size();
+        for (size_t k = 0; k < feeds; ++k, ++next)
+            EXPECT_EQ(commands[next][0], 0x18);
+        ASSERT_LT(next + 1, commands.size());
+        EXPECT_EQ(commands[next][0], 0x0A);
+        EXPECT_EQ(emulator::PacketInt(commands[next]), 1);
+        EXPECT_EQ(commands[next + 1][0], 0x08);
+        const int passes = emulator::PacketInt(commands[next + 1]);
+
+        // 'Y' carries the running total, rising, up to the passes announced.
+        int released = 0;
+        for (const auto& p : commands)
+            if (p[0] == 0x59) {
+                EXPECT_GT(emulator::PacketInt(p), released);
+                released = emulator::PacketInt(p);
+            }
+        EXPECT_EQ(released, passes);
+        EXPECT_EQ(CommandsSent(0x09), 0);
+
+        // The ring: ten blocks of 524288 bytes for a job this narrow.
+        size_t ring = 0, identify = 0, index = 0;
+        for (const Event& e : printer.Firmware().Events()) {
+            ++index;
+            if (e.kind == Event::Control && e.code == usbctl::kPrepareRing) {
+                ring = index;
+                ASSERT_EQ(e.bytes.size(), 4u);
+                EXPECT_EQ(GetU32(e.bytes.data()), 10u * 524288u);
+            }
+            if (e.kind == Event::Command && !e.bytes.empty() && e.bytes[0] == 0x87 && identify == 0)
+                identify = index;
+        }
+        ASSERT_GT(ring, 0u);
+        EXPECT_EQ(identify < ring, c.identifyBeforeRing);
+        m_library.Free();
+    }
+}
+
+TEST_F(TaskOrderTest, ANullRowArrayIsOneBlankRow)
+{
+    Design design = MakeDesign(40, 50, 8);
+    WriteIni("QXR580", {});
+    StartPrinter(PrinterModel::FourHead);
+    Load("QXR580");
+    m_library.SetMode(0);
+    ASSERT_EQ(m_library.StartTask(design.width, design.height), 1);
+    for (int y = 0; y < design.height; ++y) {
+        int answer = 0;
+        while (answer == 0)
+            answer = m_library.CanWriteNext();
+        ASSERT_EQ(answer, 1);
+        unsigned char* rows[4];
+        for (int c = 0; c < 4; ++c)
+            rows[c] = design.Row(c, y);
+        ASSERT_EQ(m_library.WriteOne(y == 20 ? nullptr : rows), 1);
+    }
+    int answer = 0;
+    while (answer == 0)
+        answer = m_library.TaskFlush();
+    ASSERT_EQ(answer, 1);
+    for (int c = 0; c < 4; ++c)
+        std::fill_n(design.Row(c, 20), design.stride, 0);
+    const auto printed = Printed(kQXR580, 0, false, design.width, design.height);
+    EXPECT_EQ(printed.strayDots, 0);
+    EXPECT_EQ(Differences(design, printed, {true, true, true, true}), 0);
+    EXPECT_TRUE(Messages().empty());
+}
+
+} // namespace
+} // namespace corvale::testing

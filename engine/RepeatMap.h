@@ -27,7 +27,6 @@ public:
     CRepeatAccess(CRasterImage& image, const CRepeatPlane& plane);
 
     const CRepeatPlane& Plane() const { return m_plane; }
-    CRasterImage& Image() const { return m_image; }
     int PixelBytes() const { return m_nPixelBytes; }
 
     void GetRow(int64_t x, int64_t y, int64_t count, uint8_t* buffer);

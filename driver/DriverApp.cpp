@@ -18,9 +18,6 @@ bool CDriverApp::InitInstance()
 
 void CDriverApp::Attach()
 {
-    if (m_bAttached)
-        return;
-    m_bAttached = true;
     SelectModel(LibraryModel());
     if (const CHostLinks* host = FindHostLinks()) {
         SetClock(host->clock);

@@ -1,5 +1,5 @@
 // The library's application object: fills the settings from the library's
-// INI file once per load, so the INI file carries the settings from one load
+// INI file at every load, so the INI file carries the settings from one load
 // to the next.
 #pragma once
 
@@ -11,12 +11,10 @@ class CDriverApp {
 public:
     // The settings from the INI file; true.
     bool InitInstance();
-    // Runs at the first export call after the library was loaded: the
-    // build's profile, the host's links, the string table, InitInstance.
+    // Runs once when the library is loaded, after the core's own objects
+    // are built: the build's profile, the host's links, the string table,
+    // the defaults of the build and InitInstance.
     void Attach();
-
-private:
-    bool m_bAttached = false;
 };
 
 extern CDriverApp theDriverApp;

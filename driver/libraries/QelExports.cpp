@@ -3,7 +3,6 @@
 // allocated inside crosses to the caller.
 #include "driver/QelInterface.h"
 
-#include "driver/DriverApp.h"
 #include "driver/DriverReport.h"
 #include "driver/DriverSettings.h"
 #include "driver/HeadBanks.h"
@@ -80,20 +79,17 @@ extern "C" {
 
 int QelGetModeCapacity(void)
 {
-    theDriverApp.Attach();
     return kModeCount;
 }
 
 void QelGetModeSpec(int mode, char* name)
 {
-    theDriverApp.Attach();
     if (IsMode(mode) && name != nullptr)
         std::strcpy(name, ActiveModel().modeLongNames[mode]);
 }
 
 void QelGetModeOther(int mode, int* dpi, char* name)
 {
-    theDriverApp.Attach();
     if (!IsMode(mode))
         return;
     if (dpi != nullptr)
@@ -104,20 +100,17 @@ void QelGetModeOther(int mode, int* dpi, char* name)
 
 int QelGetMode(void)
 {
-    theDriverApp.Attach();
     return theDriverSettings.m_nPrintMODE;
 }
 
 int QelSetMode(int mode)
 {
-    theDriverApp.Attach();
     theDriverSettings.m_nPrintMODE = mode;
     return mode;
 }
 
 void QelSetMedia(int media)
 {
-    theDriverApp.Attach();
     if (media < 0 || media >= kMediaCount)
         return;
     theDriverSettings.m_nMediaNow = media;
@@ -126,7 +119,6 @@ void QelSetMedia(int media)
 
 void QelSetXComp(int media, int mode, int value)
 {
-    theDriverApp.Attach();
     if (!IsMode(mode) || media < 0 || media >= kMediaCount)
         return;
     theDriverSettings.SetXComp(mode, media, value);
@@ -135,7 +127,6 @@ void QelSetXComp(int media, int mode, int value)
 
 void QelGetRes(double* x, double* y)
 {
-    theDriverApp.Attach();
     const int mode = theDriverSettings.m_nPrintMODE;
     if (!IsMode(mode))
         return;
@@ -147,7 +138,6 @@ void QelGetRes(double* x, double* y)
 
 int QelDriverSetOption(int flags)
 {
-    theDriverApp.Attach();
     theSetupOptions = flags;
     return flags;
 }
@@ -155,44 +145,37 @@ int QelDriverSetOption(int flags)
 void QelDriverSet(void)
 {
     // The Print Setup dialog joins here; until then nothing changes.
-    theDriverApp.Attach();
 }
 
 int QelGetBidirection(void)
 {
-    theDriverApp.Attach();
     return theDriverSettings.m_nBIDIRECTION;
 }
 
 int QelSetBidirection(int on)
 {
-    theDriverApp.Attach();
     theDriverSettings.m_nBIDIRECTION = on;
     return on;
 }
 
 int QelGetOffset(void)
 {
-    theDriverApp.Attach();
     return theDriverSettings.m_nPrintOffset;
 }
 
 int QelSetOffset(int offset)
 {
-    theDriverApp.Attach();
     theDriverSettings.m_nPrintOffset = offset;
     return offset;
 }
 
 int QelGetPrinterWidth(void)
 {
-    theDriverApp.Attach();
     return kPrinterWidth;
 }
 
 int QelGetPaperWidth(int* width)
 {
-    theDriverApp.Attach();
     if (width != nullptr)
         *width = kPrinterWidth;
     return 1;
@@ -200,7 +183,6 @@ int QelGetPaperWidth(int* width)
 
 int QelStartTask(int width, int height)
 {
-    theDriverApp.Attach();
     return Guarded(
         [&] {
             thePrintTask.Start(width, height);
@@ -211,7 +193,6 @@ int QelStartTask(int width, int height)
 
 int QelCanWriteNext(void)
 {
-    theDriverApp.Attach();
     return Guarded(
         [] {
             const int answer = thePrintTask.Pump();
@@ -224,7 +205,6 @@ int QelCanWriteNext(void)
 
 int QelWriteOne(unsigned char** rows)
 {
-    theDriverApp.Attach();
     return Guarded(
         [&] {
             const unsigned char* const blank[4] = {};
@@ -236,13 +216,11 @@ int QelWriteOne(unsigned char** rows)
 
 int QelTaskFlush(void)
 {
-    theDriverApp.Attach();
     return Guarded([] { return thePrintTask.Flush(); }, -1);
 }
 
 int QelCancelTask(void)
 {
-    theDriverApp.Attach();
     try {
         thePrintTask.End();
     } catch (...) {
@@ -255,7 +233,6 @@ int QelCancelTask(void)
 
 int QelCommand(int op, int bank, unsigned char* buffer)
 {
-    theDriverApp.Attach();
     return HeadBankCommand(op, bank, buffer);
 }
 

@@ -50,10 +50,7 @@ protected:
                 Load(s.library);
                 ASSERT_TRUE(PrintDesign(design, mode, bidirectional));
                 EXPECT_TRUE(Messages().empty());
-                // The emulated twelve-head printer still expects the record size
-                // command first, which the plug-in port keeps for the plug-in.
-                const bool recordSizeKept = !s.usb && s.printer == PrinterModel::TwelveHead;
-                EXPECT_EQ(Violations(), recordSizeKept ? "'Z' out of order\n" : "");
+                EXPECT_EQ(Violations(), "");
                 EXPECT_EQ(CommandsSent(0x09), 0);
                 const auto printed = Printed(*s.model, mode, bidirectional, design.width, design.height);
                 EXPECT_EQ(printed.strayDots, 0);

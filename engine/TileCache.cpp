@@ -10,7 +10,6 @@
 #include "engine/TileRle.h"
 #include "platform/MemoryStatus.h"
 #include "platform/Profile.h"
-#include "platform/ShareRegistry.h"
 
 namespace corvale {
 
@@ -32,13 +31,6 @@ std::string DefaultSwapFolder()
 }
 
 } // namespace
-
-CTileCache::CTileCache()
-{
-    // The file layer's registry of open files is made first, so that it is
-    // destroyed after this cache, whose swap file it records, at exit.
-    CShareRegistry::Instance();
-}
 
 CTileCache::~CTileCache()
 {

@@ -23,7 +23,7 @@ public:
     static constexpr uint64_t kSlotSize = 0x20000;
 
     // No budget until Init: nothing is evicted before it.
-    CTileCache();
+    CTileCache() = default;
     // Closes the swap file (it stays on disk). Every image, and so every tile,
     // must be gone before: tiles unlink themselves from the cache.
     ~CTileCache();

@@ -38,8 +38,10 @@ bool DeniesWrite(unsigned flags)
 
 CShareRegistry& CShareRegistry::Instance()
 {
-    static CShareRegistry registry;
-    return registry;
+    // Never destroyed: files held by other globals are closed during exit, in
+    // an order no translation unit controls, and must still find the registry.
+    static CShareRegistry* registry = new CShareRegistry;
+    return *registry;
 }
 
 bool CShareRegistry::Compatible(unsigned a, unsigned b)

@@ -54,6 +54,9 @@ struct EmulatorOptions {
     uint32_t lateReplyMs = 1100;           // delay of a late reply
     uint64_t queueBytes = 4 * 524288;      // data the printer buffers before it has no room
     uint64_t bytesPerSecond = 10 * 524288; // how fast it prints buffered data
+    // The records of a job are kept for rebuilding the printed planes; a
+    // printer serving long jobs counts them only, or its memory would run out.
+    bool keepStream = true;
 
     bool Has(Fault fault) const { return faults.count(fault) != 0; }
     static EmulatorOptions ForModel(PrinterModel model, int printerType = 0);

@@ -158,7 +158,7 @@ void CPrinterFirmware::FollowGrammar(const Packet& p)
             Violation(std::string(what) + " out of order");
     };
     auto startJob = [&]() {
-        if (m_job.recordsPerPass != 0 || m_job.announced || !m_job.stream.empty())
+        if (m_job.recordsPerPass != 0 || m_job.announced || m_job.receivedBytes != 0)
             m_finished.push_back(std::move(m_job));
         m_job = EmulatedJob{};
         m_job.recordBytes = twelve ? 384 : 128;
@@ -249,7 +249,7 @@ void CPrinterFirmware::FollowGrammar(const Packet& p)
                       std::to_string(m_job.passes));
         const uint64_t needed = uint64_t(std::max(value, 0)) * uint64_t(std::max(m_job.recordsPerPass, 0)) *
                                 uint64_t(std::max(m_job.recordBytes, 0));
-        if (needed > m_job.stream.size())
+        if (needed > m_job.receivedBytes)
             Violation("'Y' " + std::to_string(value) + " ahead of the data received");
         m_job.released = value;
         break;
@@ -427,7 +427,10 @@ bool CPrinterFirmware::AcceptBlock(const uint8_t* data, size_t length)
     // A block holds whole records; the rest of it (the plug-in's padding) is not printed.
     if (m_job.recordBytes > 0) {
         const size_t records = length / static_cast<size_t>(m_job.recordBytes);
-        m_job.stream.insert(m_job.stream.end(), data, data + records * m_job.recordBytes);
+        const size_t bytes = records * static_cast<size_t>(m_job.recordBytes);
+        m_job.receivedBytes += bytes;
+        if (m_options.keepStream)
+            m_job.stream.insert(m_job.stream.end(), data, data + bytes);
     }
     return true;
 }
@@ -452,7 +455,7 @@ bool CPrinterFirmware::JobEnded()
     const uint64_t needed =
         uint64_t(m_job.passes) * uint64_t(std::max(m_job.recordsPerPass, 0)) * uint64_t(m_job.recordBytes);
     // Once printed the job stays printed, whatever padding still arrives.
-    m_job.printed = m_job.stream.size() >= needed && m_bufferedBytes == 0;
+    m_job.printed = m_job.receivedBytes >= needed && m_bufferedBytes == 0;
     return m_job.printed;
 }
 

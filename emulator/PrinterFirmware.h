@@ -36,7 +36,8 @@ struct EmulatedJob {
     bool announced = false;
     bool printed = false;        // every announced pass released, received and printed
     bool endCommand = false;     // 0x09 arrived
-    std::vector<uint8_t> stream; // the column records received, in order
+    std::vector<uint8_t> stream; // the column records received, in order (when kept)
+    uint64_t receivedBytes = 0;  // bytes of column records received, kept or not
 };
 
 class CPrinterFirmware {

@@ -103,6 +103,7 @@ int main(int argc, char** argv)
     options.faults = faults;
     options.replyLatencyMs = latency;
     options.bytesPerSecond = rate;
+    options.keepStream = false;
     if (options.Has(Fault::NoDevice))
         paths.usbSocket.clear();
     if (options.Has(Fault::NoSerial))

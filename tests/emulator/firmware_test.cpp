@@ -143,6 +143,29 @@ TEST_F(Firmware, AJobOverWithoutAnEndCommandLeavesThePrinterReadyForTheNext)
     }
 }
 
+TEST_F(Firmware, APrinterThatCountsTheRecordsOnlyFollowsTheJobAlike)
+{
+    // qel-printer serves jobs of any length: it counts the records instead of
+    // keeping them, and must check 'Y' and see the end of the job the same.
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "counted");
+        EmulatorOptions options = EmulatorOptions::ForModel(PrinterModel::FourHead);
+        options.keepStream = keep;
+        CPrinterFirmware printer(options);
+        SetUpJob(printer, 4, {2201}, 2, false);
+        std::vector<uint8_t> pass(4 * 128, 0x80);
+        ASSERT_TRUE(printer.AcceptBlock(pass.data(), pass.size()));
+        Send(printer, 0x59, 2);
+        ASSERT_EQ(printer.Violations().size(), 1u) << "'Y' ahead of the data";
+        ASSERT_TRUE(printer.AcceptBlock(pass.data(), pass.size()));
+        EXPECT_EQ(PacketInt(Send(printer, 0x89, 0)), 0);
+        m_clock.Advance(1000);
+        EXPECT_EQ(PacketInt(Send(printer, 0x89, 0)), 19);
+        EXPECT_EQ(printer.Job().receivedBytes, 2 * pass.size());
+        EXPECT_EQ(printer.Job().stream.size(), keep ? 2 * pass.size() : 0u);
+    }
+}
+
 TEST_F(Firmware, RecordsOfASizeThePrinterCannotHaveAreNotDrawn)
 {
     // A four-head printer told 384-byte records, or a twelve-head one told

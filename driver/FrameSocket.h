@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -82,21 +83,34 @@ inline int ConnectSocket(const std::string& path)
     return fd;
 }
 
-// The device socket as a frame link; owns the connection.
+// The device socket as a frame link; owns the connection. Every request is
+// answered at once by contract: a peer that stays silent past the limit is a
+// hung device, and the link fails from then on instead of blocking the
+// caller for ever or taking a late reply for the next request's.
 class CSocketDeviceLink : public IUsbDeviceLink {
 public:
-    explicit CSocketDeviceLink(int fd) : m_fd(fd) {}
+    static constexpr int kReplyLimitMs = 10000;
+
+    explicit CSocketDeviceLink(int fd, int replyLimitMs = kReplyLimitMs) : m_fd(fd)
+    {
+        const timeval limit{replyLimitMs / 1000, (replyLimitMs % 1000) * 1000};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    }
     ~CSocketDeviceLink() override { ::close(m_fd); }
     CSocketDeviceLink(const CSocketDeviceLink&) = delete;
     CSocketDeviceLink& operator=(const CSocketDeviceLink&) = delete;
 
     bool Exchange(const std::vector<uint8_t>& request, std::vector<uint8_t>& replyBody) override
     {
-        return SendAll(m_fd, request.data(), request.size()) && ReceiveFrame(m_fd, replyBody, 4);
+        m_bBroken =
+            m_bBroken || !SendAll(m_fd, request.data(), request.size()) || !ReceiveFrame(m_fd, replyBody, 4);
+        return !m_bBroken;
     }
 
 private:
     int m_fd;
+    bool m_bBroken = false;
 };
 
 } // namespace corvale

@@ -2,6 +2,7 @@
 // device socket, a pseudo-terminal pair, the built Velpa.so, and the
 // qel-printer program. Kept short: a few exchanges each.
 #include "driver/DeviceLink.h"
+#include "driver/FrameSocket.h"
 #include "driver/PluginPort.h"
 #include "driver/SerialChannel.h"
 #include "driver/UsbPort.h"
@@ -17,6 +18,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -84,6 +86,21 @@ std::vector<uint32_t> EventCodes(const CPrinterFirmware& firmware, Event::Kind k
             codes.push_back(e.code);
     }
     return codes;
+}
+
+TEST_F(RealTransport, AHungDeviceFailsTheLinkInsteadOfBlockingForEver)
+{
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    CSocketDeviceLink link(fds[0], 100);
+    std::vector<uint8_t> reply;
+    const std::vector<uint8_t> request = EncodeRequest(usbctl::kStart, 0, nullptr, 0);
+    EXPECT_FALSE(link.Exchange(request, reply));
+    // The late answer must not be taken for the next request's.
+    const std::vector<uint8_t> late = EncodeReply(UsbReply{});
+    ASSERT_EQ(::write(fds[1], late.data(), late.size()), ssize_t(late.size()));
+    EXPECT_FALSE(link.Exchange(request, reply));
+    ::close(fds[1]);
 }
 
 TEST_F(RealTransport, UsbPortOverTheDeviceSocket)

@@ -99,7 +99,8 @@ int CFile::OpenErrno(const std::filesystem::path& path, unsigned flags)
         }
     }
     FileIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    if (int err = CShareRegistry::Instance().Acquire(fd, identity, flags)) {
+    CShareRegistry* registry = CShareRegistry::Instance();
+    if (int err = registry ? registry->Acquire(fd, identity, flags) : 0) {
         ::close(fd);
         return err;
     }
@@ -107,7 +108,8 @@ int CFile::OpenErrno(const std::filesystem::path& path, unsigned flags)
     bool truncate = (flags & modeCreate) && !(flags & modeNoTruncate) && !(flags & modeCreateNew);
     if (truncate && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
         int err = errno;
-        CShareRegistry::Instance().Release(fd, identity);
+        if (registry)
+            registry->Release(fd, identity);
         ::close(fd);
         return err;
     }
@@ -133,7 +135,8 @@ int CFile::Release() noexcept
 {
     if (m_fd < 0)
         return 0;
-    CShareRegistry::Instance().Release(m_fd, m_identity);
+    if (CShareRegistry* registry = CShareRegistry::Instance())
+        registry->Release(m_fd, m_identity);
     int err = ::close(m_fd) == 0 ? 0 : errno;
     m_fd = -1;
     // EINTR from close still released the handle on Linux.

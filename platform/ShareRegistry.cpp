@@ -36,12 +36,20 @@ bool DeniesWrite(unsigned flags)
 
 } // namespace
 
-CShareRegistry& CShareRegistry::Instance()
+// Files held by other globals may be closed during exit after the registry
+// is gone (no translation unit controls that order); they then skip it. The
+// flag is trivially destructible, so it stays readable to the very end.
+bool theRegistryGone = false;
+
+CShareRegistry::~CShareRegistry()
 {
-    // Never destroyed: files held by other globals are closed during exit, in
-    // an order no translation unit controls, and must still find the registry.
-    static CShareRegistry* registry = new CShareRegistry;
-    return *registry;
+    theRegistryGone = true;
+}
+
+CShareRegistry* CShareRegistry::Instance()
+{
+    static CShareRegistry registry;
+    return theRegistryGone ? nullptr : &registry;
 }
 
 bool CShareRegistry::Compatible(unsigned a, unsigned b)

@@ -15,7 +15,9 @@ namespace corvale {
 
 class CShareRegistry {
 public:
-    static CShareRegistry& Instance();
+    // Null once the registry has been destroyed at exit.
+    static CShareRegistry* Instance();
+    ~CShareRegistry();
 
     // Records the open handle fd of file id; answers 0, or EWOULDBLOCK when the
     // modes conflict with another open of the file here or in another process.

@@ -1,23 +1,15 @@
 #include "engine/WorkingSet.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "engine/EngineHost.h"
 #include "engine/TileCache.h"
 #include "platform/StringTable.h"
+#include "resources/engine/EngineStrings.h"
 
 namespace corvale {
 
 namespace {
-
-constexpr int IDS_WORKING_SET_TOO_LARGE = 57400;
-
-const StringEntry theWorkingSetStrings[] = {
-    {IDS_WORKING_SET_TOO_LARGE,
-     "This operation needs more memory than is free. It will go on, slowly, through the swap file.",
-     "此操作所需内存超过可用内存。操作将继续，但会借助交换文件缓慢进行。"},
-};
 
 uint64_t TileBytes(CRasterImage& image, int tileRow, int firstColumn, int lastColumn)
 {
@@ -80,7 +72,7 @@ bool CheckWorkingSet(uint64_t bytes)
     const uint64_t budget = limit > reserve ? limit - reserve : 0;
     if (bytes <= budget)
         return true;
-    RegisterStrings(theWorkingSetStrings, std::size(theWorkingSetStrings));
+    RegisterEngineStrings();
     EngineHost().ShowMessage(LoadString(IDS_WORKING_SET_TOO_LARGE));
     return false;
 }

@@ -64,6 +64,10 @@ const StringEntry theEngineStrings[] = {
     {57389, "YSymmRot90", "左右对称旋转90°"},
     {57390, "YSymmRot180", "左右对称旋转180°"},
     {57391, "YSymmRot270", "左右对称旋转270°"},
+
+    {IDS_WORKING_SET_TOO_LARGE,
+     "This operation needs more memory than is free. It will go on, slowly, through the swap file.",
+     "此操作所需内存超过可用内存。操作将继续，但会借助交换文件缓慢进行。"},
 };
 
 // Registers at start-up in every program that links this object: the host,

@@ -20,6 +20,7 @@ enum EngineStringId : int {
     IDS_NOT_SUPPORT_COMPRESSION = 57369,
     IDS_USER_BREAK = 57370,
     IDS_REPEAT_MODE_FIRST = 57371, // + repeat mode 0..20
+    IDS_WORKING_SET_TOO_LARGE = 57400,
 };
 
 // Registers the table with the string tables; later calls do nothing. It also

@@ -42,7 +42,9 @@ int NextByte(CImageFile& f)
 }
 
 // Opens the file and takes size, depth, resolution and palette from it.
-void OpenPcx(CImageFile& f, const std::string& path)
+// badSize is raised for corners or a line size that do not fit: 57368 when
+// loading; the information reader raises 57369 for every header fault.
+void OpenPcx(CImageFile& f, const std::string& path, int badSize)
 {
     f.m_pPalette.reset();
     f.AllocateBuffer();
@@ -63,7 +65,7 @@ void OpenPcx(CImageFile& f, const std::string& path)
     // Corners as unsigned 16-bit values, as other programs write and read them.
     const int xmin = GetLE16(h + 4), ymin = GetLE16(h + 6), xmax = GetLE16(h + 8), ymax = GetLE16(h + 10);
     if (xmax < xmin || ymax < ymin) {
-        throw static_cast<int>(ERR_BAD_DATA);
+        throw badSize;
     }
     f.m_nWidth = xmax - xmin + 1;
     f.m_nHeight = ymax - ymin + 1;
@@ -72,7 +74,7 @@ void OpenPcx(CImageFile& f, const std::string& path)
     f.m_nFileRowBytes = GetLE16(h + 66) * planes;
     f.m_nImageRowBytes = (f.m_nBits * f.m_nWidth + 7) / 8;
     if (f.m_nFileRowBytes > f.m_nImageRowBytes + 10) {
-        throw static_cast<int>(ERR_BAD_DATA);
+        throw badSize;
     }
     f.m_nResolution = GetLE16(h + 12);
 
@@ -174,7 +176,7 @@ void CImageFile::EndPcxWrite()
 
 void CImageFile::BeginPcxRead(const std::string& path)
 {
-    OpenPcx(*this, path);
+    OpenPcx(*this, path, ERR_BAD_DATA);
 }
 
 void CImageFile::DecodePcxLine(uint8_t* row)
@@ -222,7 +224,7 @@ void CImageFile::ReadPcxInfo(const std::string& path)
     ResetInfo();
     m_pPalette.reset();
     m_nThumbnailBytes = 0;
-    OpenPcx(*this, path);
+    OpenPcx(*this, path, ERR_COMPRESSION);
     ReadTrailerGroup(TrailerEnd(*this), kHeaderBytes, false, true);
 }
 

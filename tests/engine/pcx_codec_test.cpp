@@ -172,8 +172,9 @@ TEST_F(PcxCodec, ForeignAndDamagedHeaders)
         WriteBytes(Scratch("bad.pcx"), c.file);
         CRasterImage image;
         EXPECT_EQ(ThrownId([&] { CImageFile().LoadImage(Scratch("bad.pcx"), image, 0); }), c.id) << c.what;
+        // The information reader names every header fault 57369.
         CImageFile info;
-        EXPECT_NE(ThrownId([&] { info.ReadInfo(Scratch("bad.pcx"), 0); }), 0) << c.what;
+        EXPECT_EQ(ThrownId([&] { info.ReadInfo(Scratch("bad.pcx"), 0); }), 57369) << c.what;
     }
 }
 

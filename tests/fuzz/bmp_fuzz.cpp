@@ -2,6 +2,7 @@
 // only with the codec's errors, never with an overrun. Loads are limited to
 // images of a few million pixels so that a header alone cannot ask for
 // gigabytes of tiles.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         corvale::CImageFile info;
         info.ReadInfo(path, 0);
-        pixels = int64_t{info.m_nWidth} * info.m_nHeight;
+        // Every row costs at least a row's work, however narrow the image.
+        pixels = int64_t{std::max(info.m_nWidth, 64)} * info.m_nHeight;
     } catch (...) {
         return 0;
     }

@@ -90,10 +90,11 @@ private:
 
 // Rows are mostly walked in order, and with interleave the tile's next row is
 // needed a few rows later: fetching its part of the span now hides the jump
-// between tiles.
+// between tiles. Inlined by force: out of line, a function of prefetches alone
+// counts as free of effects and the optimiser drops its calls.
 template <bool Write>
-void PrefetchNextRow(const CRasterTile* tile, size_t rowInTile, const uint8_t* row, int bits, int column,
-                     int count)
+[[gnu::always_inline]] inline void PrefetchNextRow(const CRasterTile* tile, size_t rowInTile,
+                                                   const uint8_t* row, int bits, int column, int count)
 {
     if (rowInTile + 1 >= size_t(tile->m_nRows))
         return;

@@ -3,16 +3,14 @@
 // allocated inside crosses to the caller.
 #include "driver/QelInterface.h"
 
-#include "driver/DriverReport.h"
 #include "driver/DriverSettings.h"
 #include "driver/HeadBanks.h"
 #include "driver/PrintTask.h"
 #include "driver/SetupOptions.h"
+#include "driver/libraries/TaskGuard.h"
 #include "driver/models/ModelProfile.h"
-#include "platform/Exceptions.h"
 
 #include <cstring>
-#include <new>
 
 using namespace corvale;
 
@@ -32,45 +30,6 @@ constexpr CModeOther kModeOther[kModeCount] = {
 bool IsMode(int mode)
 {
     return mode >= 0 && mode < kModeCount;
-}
-
-// Shows the failure being handled; call only inside a catch block.
-void ReportCurrent()
-{
-    try {
-        throw;
-    } catch (const CMemoryException& e) {
-        DriverReportException(e);
-    } catch (const std::bad_alloc&) {
-        DriverReportException(CMemoryException());
-    } catch (const CFileException& e) {
-        DriverReportException(e);
-    } catch (int code) {
-        DriverReportError(code);
-    } catch (...) {
-        DriverReportSystemError();
-    }
-}
-
-// Ends the task after a failure; a failure of the ending is shown too.
-void EndAfterFailure()
-{
-    try {
-        thePrintTask.End();
-    } catch (...) {
-        ReportCurrent();
-    }
-}
-
-template <class F> int Guarded(F&& operation, int failure)
-{
-    try {
-        return operation();
-    } catch (...) {
-        ReportCurrent();
-    }
-    EndAfterFailure();
-    return failure;
 }
 
 } // namespace
@@ -183,7 +142,7 @@ int QelGetPaperWidth(int* width)
 
 int QelStartTask(int width, int height)
 {
-    return Guarded(
+    return GuardedTask(
         [&] {
             thePrintTask.Start(width, height);
             return 1;
@@ -193,7 +152,7 @@ int QelStartTask(int width, int height)
 
 int QelCanWriteNext(void)
 {
-    return Guarded(
+    return GuardedTask(
         [] {
             const int answer = thePrintTask.Pump();
             if (answer == -1)
@@ -205,7 +164,7 @@ int QelCanWriteNext(void)
 
 int QelWriteOne(unsigned char** rows)
 {
-    return Guarded(
+    return GuardedTask(
         [&] {
             const unsigned char* const blank[4] = {};
             thePrintTask.WriteRow(rows != nullptr ? rows : blank);
@@ -216,7 +175,7 @@ int QelWriteOne(unsigned char** rows)
 
 int QelTaskFlush(void)
 {
-    return Guarded([] { return thePrintTask.Flush(); }, -1);
+    return GuardedTask([] { return thePrintTask.Flush(); }, -1);
 }
 
 int QelCancelTask(void)
@@ -224,9 +183,9 @@ int QelCancelTask(void)
     try {
         thePrintTask.End();
     } catch (...) {
-        ReportCurrent();
+        ReportCurrentFailure();
         // The ending closed the port and freed the buffers; this finds nothing left.
-        EndAfterFailure();
+        EndTaskAfterFailure();
     }
     return 1;
 }

@@ -216,5 +216,33 @@ TEST_F(ImageFileTest, ReusedCodecStartsEveryReadFresh)
     EXPECT_EQ(dialog.m_nResolution, 5);
 }
 
+TEST_F(ImageFileTest, EscDuringALoadKeepsTheRowsStoredSoFar)
+{
+    // Rows come in file order: top-down for PCX and TIFF, bottom-up for BMP.
+    const struct {
+        const char* name;
+        int y0, y1;
+    } cases[] = {{"esc.pcx", 0, 10}, {"esc.tif", 0, 10}, {"esc.bmp", 20, 30}};
+    for (const auto& c : cases) {
+        const std::string path = PathOf(c.name);
+        {
+            CRasterImage image;
+            image.AllocateTiles(20, 30, 8, 4, 0, 0);
+            PaintRows(image, 3, 0, 30);
+            CImageFile().SaveImage(path, image, 0);
+        }
+        CRasterImage loaded;
+        CRecordingHost host;
+        host.keys.assign(9, 'A');
+        host.keys.push_back(CRecordingHost::kEsc);
+        CImageFile codec;
+        EXPECT_EQ(ThrownId([&] { codec.LoadImage(path, loaded, 0); }), ERR_USER_BREAK) << c.name;
+        EXPECT_EQ(host.ended, 1) << c.name << ": the progress display ends";
+        ASSERT_EQ(loaded.GetWidth(), 20) << c.name;
+        ASSERT_EQ(loaded.GetHeight(), 30) << c.name;
+        EXPECT_TRUE(PixelsMatch(loaded, 3, c.y0, c.y1)) << c.name;
+    }
+}
+
 } // namespace
 } // namespace corvale::test

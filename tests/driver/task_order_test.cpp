@@ -71,6 +71,62 @@ TEST_F(TaskOrderTest, SetupCommandsReleasesAndRingOfBothBuilds)
     }
 }
 
+TEST_F(TaskOrderTest, FeedCommandsCarryTheCompensatedFeedOfEachPrinter)
+{
+    struct Case {
+        const char* library;
+        PrinterModel printer;
+        int printerType;
+        int headCounts;
+        double base; // feed base of the printer for one head per colour
+    };
+    const Case cases[] = {
+        {"R920A", PrinterModel::TwelveHead, 0, 0, 14800.0 / 3.0},
+        {"R920A", PrinterModel::TwelveHead, 0, 2, 14800.0 / 3.0},
+        {"R920A", PrinterModel::TwelveHead, 1, 1, 6201.0},
+        {"R920A", PrinterModel::TwelveHead, 2, 2, 4101.0},
+        {"QXR580", PrinterModel::FourHead, 0, 0, 2201.0},
+    };
+    constexpr int kMode = 3, kMedia = 7, kCompensation = -123;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.library << " type " << c.printerType << " heads " << c.headCounts + 1);
+        WriteIni(c.library, {{"HeadCounts", c.headCounts}, {"MediaNow", kMedia}});
+        {
+            // The compensation of the job's mode and media, beside decoys of its neighbours.
+            std::ofstream ini(m_folder / (std::string(c.library) + ".INI"), std::ios::app);
+            ini << "[Media7]\nXComp2=900\nXComp3=" << kCompensation << "\nXComp4=700\n[Media6]\nXComp3=500\n";
+        }
+        CPrinterEmulator& printer = StartPrinter(c.printer);
+        printer.Options().identity = emulator::IdentityOf(c.printer, c.printerType);
+        Load(c.library);
+        m_library.SetMode(kMode);
+        ASSERT_EQ(m_library.StartTask(64, 50), 1);
+        m_library.CancelTask();
+        EXPECT_TRUE(Messages().empty());
+
+        SelectModel(c.printer == PrinterModel::FourHead ? kQXR580 : kR920A);
+        CPassTable table;
+        int leadIn = 0;
+        table.SetPassTable(c.headCounts + 1, kMode, &leadIn);
+        const double base = c.base * (c.headCounts + 1);
+        std::vector<emulator::Packet> feeds;
+        for (const auto& p : printer.Firmware().Commands())
+            if (p[0] == 0x18)
+                feeds.push_back(p);
+        ASSERT_EQ(feeds.size(), size_t(table.m_nPasses) + 1);
+        EXPECT_EQ(feeds[0][1], 0);
+        EXPECT_EQ(feeds[0][2] | feeds[0][3] << 8 | feeds[0][4] << 16, table.m_nPasses);
+        for (int k = 0; k < table.m_nPasses; ++k) {
+            const auto& p = feeds[size_t(k) + 1];
+            const int expected = int((kCompensation + base) * table.m_nFeed[k] / table.m_nFeedTotal + 0.5);
+            EXPECT_EQ(p[1], 4 * (k + 1)) << k;
+            EXPECT_EQ(p[2] | p[3] << 8 | p[4] << 16, expected) << k;
+        }
+        m_library.Free();
+    }
+}
+
 TEST_F(TaskOrderTest, ANullRowArrayIsOneBlankRow)
 {
     Design design = MakeDesign(40, 50, 8);

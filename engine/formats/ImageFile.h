@@ -242,7 +242,6 @@ private:
     std::unique_ptr<CAtomicSave> m_pOutput;
     std::unique_ptr<CFile> m_pTargetLock; // the target of a whole-file write, locked
     std::string m_strCvfPath;             // the file a tiled-format save names in its errors
-    int64_t m_nCvfMetadataEnd = 0;        // end of the metadata the open file's header names
 };
 
 } // namespace corvale

@@ -237,13 +237,16 @@ void CTileCache::CompressTile(CRasterTile* tile)
 {
     if (!(tile->m_nFlags & TILE_RESIDENT) || (tile->m_nFlags & TILE_PACKED))
         return;
-    if (tile->m_nRleSize == 0)
+    // A size taken over from a stored packed copy is that copy's length, which
+    // need not be this coder's. Its form is the shortest and a multiple of 4, so
+    // such a length bounds it; any other length is counted afresh.
+    if (tile->m_nRleSize == 0 || tile->m_nRleSize % 4 != 0)
         tile->m_nRleSize = RleEncodeTile(*tile, nullptr);
     if (tile->m_nRleSize >= tile->m_nRawSize / 2)
         return;
     m_scratch.Free();
     m_scratch = CTileBuffer(size_t(tile->m_nRleSize));
-    RleEncodeTile(*tile, m_scratch.Get());
+    tile->m_nRleSize = RleEncodeTile(*tile, m_scratch.Get());
     m_nRawBytes -= uint64_t(tile->m_nHeldBytes);
     tile->m_data = std::move(m_scratch);
     tile->m_nHeldBytes = tile->m_nRleSize;

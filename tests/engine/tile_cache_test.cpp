@@ -440,6 +440,31 @@ TEST_F(SmallTiles, AWriteForgetsThePackedSizeOfTheCopyItCameFrom)
     EXPECT_EQ(Pixel(5, 1), 0x62u);
 }
 
+TEST_F(SmallTiles, PackingATileSizesItsOwnFormNotTheFilesCopy)
+{
+    // Tile 0: one run of 32 bytes stored without padding, 2 bytes where the
+    // code's own form takes 4. Tile 1: the same run split in three and padded,
+    // 8 bytes. Packed again, each holds the code's 4 bytes.
+    m_image->SetReader(
+        std::make_unique<FakeTileFile>(std::vector<uint8_t>{31, 0x55, 7, 0x66, 7, 0x66, 15, 0x66, 0, 0}));
+    StoreInSource(Tile(0), 0, 2, true);
+    StoreInSource(Tile(1), 2, 8, true);
+    for (int t = 0; t < 2; ++t) {
+        const uint8_t value = t == 0 ? 0x55 : 0x66;
+        ASSERT_EQ(Pixel(16 * t + 5, 1), value);
+        CRasterTile& tile = Tile(t);
+        theTileCache.CompressTile(&tile);
+        ASSERT_TRUE(tile.m_nFlags & TILE_PACKED);
+        EXPECT_EQ(tile.m_nHeldBytes, 4);
+        EXPECT_EQ(tile.m_nRleSize, 4);
+        EXPECT_EQ(std::vector<uint8_t>(tile.Data(), tile.Data() + 2), (std::vector<uint8_t>{31, value}));
+        EXPECT_TRUE(RingIsSound());
+        std::vector<uint8_t> row(16);
+        m_image->GetRowSpan(row.data(), 1, 16 * t, 16);
+        EXPECT_EQ(row, std::vector<uint8_t>(16, value));
+    }
+}
+
 TEST_F(SmallTiles, RemovingAReaderKeepsPixelsThatAreNotInIt)
 {
     m_image->SetReader(std::make_unique<FakeTileFile>(std::vector<uint8_t>{}));

@@ -93,7 +93,7 @@ int CRasterImage::GetLineBytes() const
         return m_nWidth;
     if (m_wBitsPerPixel == 24)
         return 3 * m_nWidth;
-    return (m_nWidth + 7) / 8;
+    return int((int64_t(m_nWidth) + 7) / 8);
 }
 
 int CRasterImage::GetPaletteSize() const

@@ -136,6 +136,10 @@ TEST_F(RasterLayout, GeometryThatDoesNotFitIsRefusedBeforeAnythingChanges)
         EXPECT_EQ(image.GetPixel(value, 3, 3), 42u);
         EXPECT_EQ(image.GetWidth(), 10);
     }
+
+    // The widest one-bit image that fits: its packed row is counted without overflow.
+    image.AllocateTiles(INT32_MAX, 1, 1, 1, INT32_MAX, 1);
+    EXPECT_EQ(image.GetLineBytes(), 268435456);
 }
 
 TEST_F(RasterLayout, WhiteBlankTouchesNoTile)

@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+# A fresh checkout has no build folder yet.
+[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja
 cmake --build "$build" --target corvale_engine corvale_platform
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

@@ -132,6 +132,11 @@ void CRasterImage::AllocateTiles(int width, int height, int bits, int interleave
         throw kBadData;
 
     FreeStorage();
+    // The window's pixels belong to the storage that went (the window record is
+    // the caller's, so only here, not on destruction).
+    if (m_pPixelWindow)
+        m_pPixelWindow->m_nLeft = m_pPixelWindow->m_nRight = m_pPixelWindow->m_nTop =
+            m_pPixelWindow->m_nBottom = 0;
     m_nWidth = width;
     m_nHeight = height;
     m_wBitsPerPixel = uint16_t(bits);

@@ -56,7 +56,10 @@ void CRasterImage::LoadPixelWindow(const PixelRect& rectangle)
         window.m_nLeft = window.m_nRight = window.m_nTop = window.m_nBottom = 0;
         return;
     }
-    right = int(std::min<int64_t>(right, int64_t(left) + window.m_nCapacityWidth));
+    // The buffer keeps the stride it was made with; at a deeper depth than then
+    // a row of it holds fewer pixels.
+    const int fits = std::min(window.m_nCapacityWidth, window.m_nStride / (m_wBitsPerPixel == 24 ? 3 : 1));
+    right = int(std::min<int64_t>(right, int64_t(left) + fits));
     bottom = int(std::min<int64_t>(bottom, int64_t(top) + window.m_nCapacityHeight));
     // Recorded only once every row is in, so that a failed read leaves no window.
     window.m_nLeft = window.m_nRight = window.m_nTop = window.m_nBottom = 0;

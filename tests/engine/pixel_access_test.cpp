@@ -154,5 +154,32 @@ TEST_F(PixelAccess, PixelWindow)
     EXPECT_EQ(v, uint32_t(49 << 8 | 39));
 }
 
+// The window keeps the buffer it was made with when the image is given new
+// storage: the old pixels are no longer served, and at a deeper depth a row of
+// the buffer holds fewer pixels.
+TEST_F(PixelAccess, PixelWindowAfterNewStorage)
+{
+    CRasterImage image;
+    image.AllocateTiles(50, 40, 8, 4, 16, 4);
+    image.FillRowSpan(7, 5, 0, 50);
+    PixelWindow window;
+    image.CreatePixelWindow(12, 6, &window);
+    image.LoadPixelWindow(PixelRect{0, 0, 12, 6});
+    uint32_t v = 0;
+    ASSERT_EQ(image.GetPixelCached(v, 11, 5), 1);
+    ASSERT_EQ(v, 7u);
+
+    image.AllocateTiles(50, 40, 24, 4, 16, 4);
+    EXPECT_EQ(image.GetPixelCached(v, 11, 5), 0);
+    EXPECT_EQ(v, 0xFFFFFFu);
+    image.FillRowSpan(0x010203, 5, 0, 50);
+    image.LoadPixelWindow(PixelRect{0, 0, 12, 6});
+    EXPECT_EQ(window.m_nRight, 4); // 12 bytes a row: 4 pixels of 3 bytes
+    EXPECT_EQ(window.m_nBottom, 6);
+    EXPECT_EQ(image.GetPixelCached(v, 3, 5), 1);
+    EXPECT_EQ(v, 0x010203u);
+    EXPECT_EQ(image.GetPixelCached(v, 4, 5), 0);
+}
+
 } // namespace
 } // namespace corvale::test

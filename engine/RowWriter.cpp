@@ -65,13 +65,44 @@ void LightenToDib(const uint8_t* row, int32_t dw, const uint8_t* table, const Ro
     LightenBytes(t.pDibRow + size_t(t.nX) * 3, row, dw, table);
 }
 
-void PaletteBytes(uint8_t* out, const uint8_t* row, int32_t dw, const uint8_t* table)
+// For a two-colour source: entry e holds four pixels whose indices are the bits of e (first pixel
+// lowest), their colours at bytes 3p to 3p + 2 of p = 0 to 3, so that four pixels take one store.
+using QuadTable = uint8_t[16][16];
+
+template <class Channel> void BuildQuads(QuadTable& quads, Channel channel)
+{
+    for (int e = 0; e < 16; ++e) {
+        for (int p = 0; p < 4; ++p) {
+            for (int ch = 0; ch < 3; ++ch)
+                quads[e][p * 3 + ch] = channel((e >> p) & 1, ch);
+        }
+        for (int b = 12; b < 16; ++b)
+            quads[e][b] = 0;
+    }
+}
+
+// The quad entry of four pixels of a two-colour row (indices 0 and 1).
+unsigned QuadIndex(const uint8_t* row)
+{
+    return (row[0] & 1u) | (row[1] & 1u) << 1 | (row[2] & 1u) << 2 | (row[3] & 1u) << 3;
+}
+
+void PaletteBytes(uint8_t* out, const uint8_t* row, int32_t dw, const uint8_t* table, int32_t entries)
 {
     if (dw <= 0)
         return;
+    int32_t i = 0;
+    if (entries == 2) {
+        QuadTable quads;
+        BuildQuads(quads, [&](int e, int ch) { return table[e * 4 + ch]; });
+        // Sixteen bytes per four pixels; the last four land on the next pixels, which are written after
+        // them. The final pixels go one by one, so that no store passes the row.
+        for (; i + 6 <= dw; i += 4, out += 12)
+            std::memcpy(out, quads[QuadIndex(row + i)], 16);
+    }
     // Four bytes at a time; the fourth lands on the next pixel, which overwrites it, so only the last
     // pixel is stored byte by byte and nothing past the row changes.
-    for (int32_t i = 0; i < dw - 1; ++i, out += 3)
+    for (; i < dw - 1; ++i, out += 3)
         std::memcpy(out, table + size_t(row[i]) * 4, 4);
     const uint8_t* entry = table + size_t(row[dw - 1]) * 4;
     out[0] = entry[0];
@@ -81,13 +112,13 @@ void PaletteBytes(uint8_t* out, const uint8_t* row, int32_t dw, const uint8_t* t
 
 void PaletteToImage(const uint8_t* row, int32_t dw, const uint8_t* table, const RowTarget& t)
 {
-    PaletteBytes(t.pConversion, row, dw, table);
+    PaletteBytes(t.pConversion, row, dw, table, t.nEntries);
     t.pImage->PutRowSpan(t.pConversion, t.nY, t.nX, dw);
 }
 
 void PaletteToDib(const uint8_t* row, int32_t dw, const uint8_t* table, const RowTarget& t)
 {
-    PaletteBytes(t.pDibRow + size_t(t.nX) * 3, row, dw, table);
+    PaletteBytes(t.pDibRow + size_t(t.nX) * 3, row, dw, table, t.nEntries);
 }
 
 // out may be dest itself.
@@ -134,8 +165,7 @@ void SubtractSaturated(uint8_t* d, const uint8_t* k, size_t n)
         Bytes16 kv;
         std::memcpy(&dv, d + i, 16);
         std::memcpy(&kv, k + i, 16);
-        const Bytes16 keep = reinterpret_cast<Bytes16>(dv > kv);
-        dv = (dv - kv) & keep;
+        dv -= dv < kv ? dv : kv;
         std::memcpy(d + i, &dv, 16);
     }
     for (; i < n; ++i)
@@ -144,6 +174,7 @@ void SubtractSaturated(uint8_t* d, const uint8_t* k, size_t n)
 
 // Code 2 into a DIB: entry e, channel ch of the table maps d to max(0, d - k) with k = 255 - T[255], so
 // the row is done as the k of each pixel gathered, then a saturating subtraction over whole chunks.
+// Chunks are long, so that the subtraction seldom reads what the gathering has just stored.
 void SubtractIndexedToDib(const uint8_t* row, int32_t dw, const uint8_t* table, const RowTarget& t)
 {
     uint32_t entryK[256];
@@ -152,13 +183,29 @@ void SubtractIndexedToDib(const uint8_t* row, int32_t dw, const uint8_t* table, 
         entryK[e] =
             uint32_t(255 - entry[255]) | uint32_t(255 - entry[511]) << 8 | uint32_t(255 - entry[767]) << 16;
     }
-    constexpr int32_t kChunk = 256;
-    uint8_t k[kChunk * 3 + 1];
+    QuadTable quads;
+    if (t.nEntries == 2)
+        BuildQuads(quads, [&](int e, int ch) { return uint8_t(entryK[e] >> (8 * ch)); });
+    constexpr int32_t kChunk = 1024;
+    // Stores of whole groups reach up to four bytes past the chunk's pixels.
+    uint8_t k[kChunk * 3 + 4];
     uint8_t* dib = t.pDibRow + size_t(t.nX) * 3;
     for (int32_t first = 0; first < dw; first += kChunk) {
         const int32_t n = std::min(kChunk, dw - first);
-        for (int32_t i = 0; i < n; ++i)
-            std::memcpy(k + i * 3, &entryK[row[first + i]], 4); // the fourth byte is the next pixel's
+        const uint8_t* in = row + first;
+        int32_t i = 0;
+        if (t.nEntries == 2) {
+            for (; i + 4 <= n; i += 4)
+                std::memcpy(k + i * 3, quads[QuadIndex(in + i)], 16);
+        } else {
+            // Two pixels per store: six bytes of k and two that the next store overwrites.
+            for (; i + 2 <= n; i += 2) {
+                const uint64_t pair = entryK[in[i]] | uint64_t(entryK[in[i + 1]]) << 24;
+                std::memcpy(k + i * 3, &pair, 8);
+            }
+        }
+        for (; i < n; ++i)
+            std::memcpy(k + i * 3, &entryK[in[i]], 4); // the fourth byte is the next pixel's
         SubtractSaturated(dib + size_t(first) * 3, k, size_t(n) * 3);
     }
 }

@@ -276,6 +276,58 @@ TEST(BlitCompose, IntoImagesLikeTheNaiveCompositor)
 }
 
 // Arguments that are refused: -1, no failure, no message, destination and source untouched.
+// Indexed layers into a screen wide enough for the writers' groups of pixels and their chunks to
+// matter: every row length modulo four, chunk edges crossed, unscaled and scaled rows.
+TEST(BlitCompose, LongIndexedRowsLikeTheNaiveCompositor)
+{
+    std::mt19937 rng(11);
+    for (int n = 0; n < 36; ++n) {
+        const int sbits = n % 2 ? 1 : 8;
+        Layer src(40 + int(rng() % 30), 3, sbits, rng, 16);
+        src.image->m_nOpacity = kOpacities[rng() % 6];
+        Blit b{};
+        b.mode = 1; // every span of the plane exists
+        b.code = n / 2 % 3;
+        b.dw = 1020 + int(rng() % 1100);
+        b.dh = 2;
+        b.dx = int(rng() % 5);
+        b.dy = 1;
+        b.sx = int(rng() % 50) - 25;
+        b.sy = int(rng() % 7) - 3;
+        b.sw = n % 3 ? b.dw : b.dw / 2 + int(rng() % b.dw);
+        b.sh = 2;
+        BITMAPINFOHEADER header;
+        header.biWidth = b.dx + b.dw + int(rng() % 9);
+        header.biHeight = b.dy + b.dh + 1;
+        header.biBitCount = 24;
+        const int64_t stride = Stride(header.biWidth, 24);
+        std::vector<uint8_t> bits(size_t(stride * header.biHeight));
+        for (uint8_t& byte : bits)
+            byte = uint8_t(rng());
+        std::vector<uint8_t> expected = bits;
+        const std::vector<int64_t> hs = Sequence(b.sw, b.dw);
+        for (int j = 0; j < b.dh; ++j) {
+            const int memoryRow = b.dy + b.dh - 1 - j;
+            for (int i = 0; i < b.dw; ++i) {
+                const uint32_t v = src.At(b.mode, b.sx + hs[size_t(i)], b.sy + j);
+                const uint32_t old = DibPixel(expected, stride, 24, b.dx + i, memoryRow);
+                uint32_t out = 0;
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int d = int((old >> (8 * ch)) & 0xFF);
+                    out |= uint32_t(NaiveBlend(b.code, src.Channel(v, ch), d, src.image->m_nOpacity))
+                           << (8 * ch);
+                }
+                SetDibPixel(expected, stride, 24, b.dx + i, memoryRow, out);
+            }
+        }
+        const BlitResult result = BlitToDib(*src.image, header, bits.data(), bits.size(), b.dx, b.dy, b.dw,
+                                            b.dh, b.sx, b.sy, b.sw, b.sh, b.mode, b.code);
+        ASSERT_TRUE(result.Drawn()) << "case " << n;
+        ASSERT_EQ(bits, expected) << "case " << n << ": source " << sbits << " bits, code " << b.code
+                                  << ", rect " << b.dx << "," << b.dw << " from " << b.sx << "," << b.sw;
+    }
+}
+
 TEST(BlitCompose, RejectedBlitsLeaveEverythingAsItWas)
 {
     CRecordingHost host;

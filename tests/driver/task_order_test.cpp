@@ -1,6 +1,9 @@
 // What the printer receives from a job, in order: the set-up commands of each
-// build, the ring, the releases, and a blank row for a null row array.
+// build and their feeds, the ring, the releases, the pauses after status
+// queries, and a blank row for a null row array.
 #include "library_fixture.h"
+
+#include <algorithm>
 
 namespace corvale::testing {
 namespace {
@@ -123,6 +126,30 @@ TEST_F(TaskOrderTest, FeedCommandsCarryTheCompensatedFeedOfEachPrinter)
             EXPECT_EQ(p[1], 4 * (k + 1)) << k;
             EXPECT_EQ(p[2] | p[3] << 8 | p[4] << 16, expected) << k;
         }
+        m_library.Free();
+    }
+}
+
+TEST_F(TaskOrderTest, EachStatusQueryOfAJobIsFollowedByItsPause)
+{
+    const Design design = MakeDesign(64, 400, 6);
+    for (const auto& [library, model] :
+         {std::pair{"R920A", PrinterModel::TwelveHead}, std::pair{"QXR580", PrinterModel::FourHead}}) {
+        SCOPED_TRACE(library);
+        const bool four = model == PrinterModel::FourHead;
+        WriteIni(library, {{"HeadCounts", 0}});
+        StartPrinter(model);
+        Load(library);
+        g_hostClock.ClearSleeps();
+        ASSERT_TRUE(PrintDesign(design, 1, false));
+        const int queries = CommandsSent(0x89);
+        const auto& sleeps = g_hostClock.Sleeps();
+        const auto pauses = std::count(sleeps.begin(), sleeps.end(), 100u);
+        // The job pauses 100 ms after every status query but the one that finds
+        // it complete, so a host polling without pause does not flood the
+        // printer; the four-head port adds 100 ms after every status reply.
+        EXPECT_GT(queries, 2);
+        EXPECT_EQ(pauses, (four ? 2 * queries : queries) - 1);
         m_library.Free();
     }
 }

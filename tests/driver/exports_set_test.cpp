@@ -89,6 +89,10 @@ TEST_F(LibraryTest, ModeTableAndGettersOfBothBuilds)
         EXPECT_EQ(x, -7.0);
         EXPECT_EQ(y, -8.0);
         m_library.GetRes(nullptr, nullptr);
+        // Null pointers are ignored.
+        m_library.GetModeSpec(0, nullptr);
+        if (!four)
+            m_library.GetModeOther(0, nullptr, nullptr);
         EXPECT_EQ(m_library.GetMode(), 9);
 
         auto paperWidth = reinterpret_cast<int (*)(int*)>(::dlsym(m_library.handle, "QelGetPaperWidth"));

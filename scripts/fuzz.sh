@@ -28,6 +28,7 @@ for name in "${names[@]}"; do
   [ -d "$seeds" ] || seeds=
   echo "Fuzzing $name for ${seconds}s"
   "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+    -artifact_prefix="build-fuzz/$name-" \
     "$corpus" $seeds >"build-fuzz/$name.log" 2>&1 || {
     tail -n 60 "build-fuzz/$name.log"
     echo "$name found a failure"

@@ -96,6 +96,51 @@ TEST_F(EndToEnd, FourHeadThroughThePlugin)
     PrintEveryMode({"QXR580", &kQXR580, PrinterModel::FourHead, 0, false});
 }
 
+// A real design is far wider than one transfer block holds: every pass then
+// spans more than one block, and the releases and the ring must follow.
+TEST_F(EndToEnd, WideDesignsWhosePassesSpanSeveralBlocks)
+{
+    const Design design = MakeDesign(5000, 160, 11);
+    const PrintSetup setups[] = {
+        {"R920A", &kR920A, PrinterModel::TwelveHead, 0, true},
+        {"R920A", &kR920A, PrinterModel::TwelveHead, 0, false},
+        {"QXR580", &kQXR580, PrinterModel::FourHead, 0, true},
+        {"QXR580", &kQXR580, PrinterModel::FourHead, 0, false},
+    };
+    for (const PrintSetup& s : setups) {
+        for (int mode : {1, 6}) {
+            SCOPED_TRACE(::testing::Message()
+                         << s.library << " mode " << mode << (s.usb ? " usb" : " plug-in"));
+            WriteIni(s.library, {{"HeadCounts", s.headCounts}, {"SysBiComp2X", 6}});
+            if (s.usb)
+                StartPrinter(s.printer);
+            else
+                StartPrinter(s.printer, {Fault::NoDevice});
+            Load(s.library);
+            ASSERT_TRUE(PrintDesign(design, mode, true));
+            EXPECT_TRUE(Messages().empty());
+            EXPECT_EQ(Violations(), "");
+            const emulator::EmulatedJob& job = m_printer->Firmware().Job();
+            if (mode == 1) {
+                EXPECT_GT(int64_t(job.recordsPerPass) * job.recordBytes,
+                          int64_t(s.model->recordsPerBlock) * s.model->recordBytes);
+            }
+            // Over the device every pass is released before the job completes.
+            // (The emulated plug-in printer prints unreleased data too, so there
+            // the end can come first.)
+            if (s.usb) {
+                EXPECT_EQ(job.released, job.passes);
+            }
+            const auto printed = Printed(*s.model, mode, true, design.width, design.height);
+            EXPECT_EQ(printed.strayDots, 0);
+            const int coverage = s.printer == PrinterModel::FourHead ? kFourHeadCoverage[mode] : 1;
+            EXPECT_EQ(printed.repeatedDots, InkDots(design) * (coverage - 1));
+            EXPECT_EQ(Differences(design, printed, {true, true, true, true}), 0);
+            m_library.Free();
+        }
+    }
+}
+
 TEST_F(EndToEnd, NullRowsAndUnusedColoursPrintBlank)
 {
     const Design design = MakeDesign(40, 60, 3);

@@ -124,6 +124,22 @@ void BM_ZoomedOutOneBitLayer(benchmark::State& state)
 }
 BENCHMARK(BM_ZoomedOutOneBitLayer)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
+// A square 1-bit motif in the four-fold rotation, zoomed out: half of each screen row comes from image
+// columns, whose samples lie zoom rows apart.
+void BM_ZoomedOutRotatingLayer(benchmark::State& state)
+{
+    static std::unique_ptr<CRasterImage> layer = RandomLayer(24000, 24000, 1, 31);
+    const int zoom = int(state.range(0));
+    Screen screen;
+    Blit(*layer, screen, kScreenWidth * zoom, kScreenHeight * zoom, 4, BlendOnWhite);
+    for (auto _ : state) {
+        Blit(*layer, screen, kScreenWidth * zoom, kScreenHeight * zoom, 4, BlendOnWhite);
+        benchmark::ClobberMemory();
+    }
+    SetPixelRate(state, double(kScreenWidth) * kScreenHeight);
+}
+BENCHMARK(BM_ZoomedOutRotatingLayer)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -49,6 +49,22 @@ uint32_t SwapRedBlue(uint32_t value)
     return (value & 0xFF00FF00u) | ((value & 0xFF) << 16) | ((value >> 16) & 0xFF);
 }
 
+// Pixel col of a tile line into the row format.
+void ReadPixel(const uint8_t* line, int64_t col, int bits, uint8_t* out)
+{
+    if (bits == 1)
+        *out = uint8_t((line[col >> 3] >> (7 - (col & 7))) & 1);
+    else if (bits == 8)
+        *out = line[col];
+    else
+        std::memcpy(out, line + col * 3, 3);
+}
+
+bool EverStored(const CRasterTile& tile)
+{
+    return tile.m_nFlags & (TILE_RESIDENT | TILE_IN_SWAP | TILE_IN_SOURCE);
+}
+
 } // namespace
 
 CRepeatPlane RepeatPlaneOf(const CRasterImage& image)
@@ -166,7 +182,6 @@ void CRepeatAccess::GetSamples(int64_t x, int64_t y, int64_t count, const int64_
         if (next == first)
             return;
         uint8_t* out = buffer + size_t(first) * p;
-        const int c = int(piece.nLength);
         const int mx = int(piece.nImageX);
         const int my = int(piece.nImageY);
         switch (piece.nOrientation) {
@@ -177,17 +192,11 @@ void CRepeatAccess::GetSamples(int64_t x, int64_t y, int64_t count, const int64_
             GetRowSamples(my, mx, -1, offsets + first, next - first, done, out);
             break;
         case RepeatDownColumn:
-        case RepeatUpColumn: {
-            // Column pieces come from the rotating modes, whose pieces are one motif side long at most.
-            const bool down = piece.nOrientation == RepeatDownColumn;
-            m_column.resize(size_t(c) * p);
-            m_image.GetColumnSpan(m_column.data(), mx, down ? my : my - c + 1, c);
-            for (int32_t i = first; i < next; ++i, out += p) {
-                const int64_t k = offsets[i] - done;
-                std::memcpy(out, m_column.data() + size_t(down ? k : c - 1 - k) * p, size_t(p));
-            }
+            GetColumnSamples(mx, my, 1, offsets + first, next - first, done, out);
             break;
-        }
+        case RepeatUpColumn:
+            GetColumnSamples(mx, my, -1, offsets + first, next - first, done, out);
+            break;
         default:
             std::memset(out, 0, size_t(next - first) * p);
             break;
@@ -214,7 +223,7 @@ void CRepeatAccess::GetRowSamples(int row, int64_t first, int step, const int64_
                                     ? std::lower_bound(sample, end, firstColumn + tile->m_nWidth - origin)
                                     : std::upper_bound(sample, end, origin - firstColumn);
         uint8_t* out = buffer + size_t(sample - offsets) * p;
-        if (!(tile->m_nFlags & (TILE_RESIDENT | TILE_IN_SWAP | TILE_IN_SOURCE))) {
+        if (!EverStored(*tile)) {
             // Never stored: blank.
             std::memset(out, m_image.BlankFill(), size_t(runEnd - sample) * p);
             sample = runEnd;
@@ -224,15 +233,39 @@ void CRepeatAccess::GetRowSamples(int row, int64_t first, int step, const int64_
             m_image.LockTile(tile) +
             size_t((row - tile->m_nFirstRow) / m_image.GetRowInterleave()) * size_t(tile->m_nStride);
         const int64_t at = origin - firstColumn;
-        for (; sample < runEnd; ++sample, out += p) {
-            const int64_t col = at + step * *sample;
-            if (bits == 1)
-                *out = uint8_t((line[col >> 3] >> (7 - (col & 7))) & 1);
-            else if (bits == 8)
-                *out = line[col];
-            else
-                std::memcpy(out, line + col * 3, 3);
+        for (; sample < runEnd; ++sample, out += p)
+            ReadPixel(line, at + step * *sample, bits, out);
+    }
+}
+
+// Samples of image column `column` at rows first + step x (offsets[i] - base), each read from its tile
+// alone, so that the rows between samples cost nothing; samples in a row in one tile lock it once.
+void CRepeatAccess::GetColumnSamples(int column, int64_t first, int step, const int64_t* offsets, int32_t n,
+                                     int64_t base, uint8_t* buffer)
+{
+    const int p = m_nPixelBytes;
+    const int bits = m_image.GetBitsPerPixel();
+    const int interleave = m_image.GetRowInterleave();
+    const int tileColumn = column / m_image.GetTileWidth();
+    const int across = m_image.GetTilesAcross();
+    const int64_t origin = first - step * base;
+    CRasterTile* held = nullptr;
+    const uint8_t* data = nullptr;
+    int64_t at = 0;
+    for (int32_t i = 0; i < n; ++i, buffer += p) {
+        const int row = int(origin + step * offsets[i]);
+        CRasterTile* tile = &m_image.GetTile(m_image.TileRowOf(row) * across + tileColumn);
+        if (tile != held) {
+            held = tile;
+            at = column - tile->m_nFirstColumn;
+            data = EverStored(*tile) ? m_image.LockTile(tile) : nullptr;
         }
+        if (!data) {
+            std::memset(buffer, m_image.BlankFill(), size_t(p)); // never stored: blank
+            continue;
+        }
+        ReadPixel(data + size_t((row - tile->m_nFirstRow) / interleave) * size_t(tile->m_nStride), at, bits,
+                  buffer);
     }
 }
 

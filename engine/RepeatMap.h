@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "engine/RasterImage.h"
 #include "engine/RepeatPlane.h"
@@ -34,18 +33,19 @@ public:
     void PutRow(int64_t x, int64_t y, int64_t count, uint8_t* buffer);
     void FillRow(int64_t x, int64_t y, int64_t count, uint32_t value);
     // Reads the n plane pixels x + offsets[i] of row y (offsets non-decreasing, each below count) into
-    // the buffer, one after the other. Along image rows only the sampled pixels are read, so a row
-    // shrunk by a large factor costs what its samples cost.
+    // the buffer, one after the other. Only the sampled pixels are read, so a row shrunk by a large
+    // factor costs what its samples cost.
     void GetSamples(int64_t x, int64_t y, int64_t count, const int64_t* offsets, int32_t n, uint8_t* buffer);
 
 private:
     void GetRowSamples(int row, int64_t first, int step, const int64_t* offsets, int32_t n, int64_t base,
                        uint8_t* buffer);
+    void GetColumnSamples(int column, int64_t first, int step, const int64_t* offsets, int32_t n,
+                          int64_t base, uint8_t* buffer);
 
     CRasterImage& m_image;
     CRepeatPlane m_plane;
     int m_nPixelBytes;
-    std::vector<uint8_t> m_column; // a column piece, for sampling
 };
 
 // Orientation 0 to 4 (RepeatOrientation); on 0 to 3 the pair becomes the image pixel.

@@ -317,6 +317,35 @@ TEST(RepeatAccess, SamplesMatchWholeSpans)
     }
 }
 
+// Column pieces long enough for their samples to lie far apart, as zoomed out, or close together.
+TEST(RepeatAccess, SparseAndDenseColumnSamplesMatchWholeSpans)
+{
+    std::mt19937 rng(17);
+    const Motif square{48, 48, 8, 2, 5, 4, 1, 1};
+    for (const int mode : {4, 6, 8, 10, 12, 14, 16, 18, 20}) {
+        const Fixture f(square, mode, true);
+        CRepeatAccess access(*f.image);
+        for (int n = 0; n < 30; ++n) {
+            const int64_t x = int64_t(rng() % (3 * square.width));
+            const int64_t y = int64_t(rng() % (2 * square.height));
+            const int64_t count = 1 + rng() % (2 * square.width);
+            const int64_t step = 1 + rng() % 20;
+            std::vector<int64_t> offsets;
+            for (int64_t o = int64_t(rng() % uint64_t(step)); o < count; o += step)
+                offsets.push_back(o);
+            if (offsets.empty())
+                continue;
+            std::vector<uint8_t> whole(static_cast<size_t>(count));
+            access.GetRow(x, y, count, whole.data());
+            std::vector<uint8_t> sampled(offsets.size());
+            access.GetSamples(x, y, count, offsets.data(), int32_t(offsets.size()), sampled.data());
+            for (size_t i = 0; i < offsets.size(); ++i)
+                ASSERT_EQ(sampled[i], whole[size_t(offsets[i])])
+                    << "mode " << mode << " span " << x << "," << y << "," << count << " step " << step;
+        }
+    }
+}
+
 TEST(RepeatAccess, ExamplesOfMirrorsRotationsAndEdges)
 {
     const Motif square{10, 10, 24, 4, 3, 4, 1, 1};

@@ -2,7 +2,6 @@
 
 #include "engine/RasterImage.h"
 #include "engine/TileCache.h"
-#include "engine/TileRle.h"
 
 namespace corvale {
 
@@ -54,9 +53,7 @@ void CRasterImage::ReadTileFromSource(CRasterTile* tile)
 {
     const int n = tile->m_nSourceLength;
     const bool packed = tile->m_nFlags & TILE_SOURCE_PACKED;
-    // A raw copy is exactly the raw size, a packed one at most the worst case of
-    // the code; anything else is damaged and must not reach the tile.
-    if (n < 1 || (packed ? size_t(n) > RleWorstCase(size_t(tile->m_nRawSize)) : n != tile->m_nRawSize))
+    if (n < 1 || !CTileCache::StoredCopyFits(*tile, n, packed))
         throw kBadData;
     if (!m_pReader)
         throw CFileException(CFileException::invalidFile, m_strDirectory + m_strName, -1);
@@ -69,17 +66,7 @@ void CRasterImage::ReadTileFromSource(CRasterTile* tile)
         m_pReadBuffer.Free();
         throw;
     }
-    tile->m_data = std::move(m_pReadBuffer);
-    tile->m_nHeldBytes = n;
-    tile->m_nFlags |= TILE_RESIDENT;
-    if (packed) {
-        tile->m_nFlags |= TILE_PACKED;
-        tile->m_nRleSize = n;
-    } else {
-        tile->m_nFlags &= ~TILE_PACKED;
-        tile->m_nRleSize = 0;
-    }
-    theTileCache.LinkAtHead(tile);
+    theTileCache.AdoptStoredCopy(tile, std::move(m_pReadBuffer), n, packed);
 }
 
 const uint8_t* CRasterImage::LockTileForRead(CRasterTile* tile)

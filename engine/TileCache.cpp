@@ -187,7 +187,7 @@ void CTileCache::SwapIn(CRasterTile* tile)
 {
     const int n = m_slotTable[tile->m_nFirstSwapSlot].size;
     const bool packed = tile->m_nFlags & TILE_SWAP_PACKED;
-    if (packed ? size_t(n) > RleWorstCase(size_t(tile->m_nRawSize)) : n != tile->m_nRawSize)
+    if (!StoredCopyFits(*tile, n, packed))
         throw kBadData;
     MakeRoom(uint64_t(n));
     m_scratch.Free();
@@ -198,7 +198,17 @@ void CTileCache::SwapIn(CRasterTile* tile)
         m_scratch.Free();
         throw;
     }
-    tile->m_data = std::move(m_scratch);
+    AdoptStoredCopy(tile, std::move(m_scratch), n, packed);
+}
+
+bool CTileCache::StoredCopyFits(const CRasterTile& tile, int n, bool packed)
+{
+    return packed ? size_t(n) <= RleWorstCase(size_t(tile.m_nRawSize)) : n == tile.m_nRawSize;
+}
+
+void CTileCache::AdoptStoredCopy(CRasterTile* tile, CTileBuffer data, int n, bool packed)
+{
+    tile->m_data = std::move(data);
     tile->m_nHeldBytes = n;
     tile->m_nFlags |= TILE_RESIDENT;
     if (packed) {

@@ -49,6 +49,14 @@ public:
     int AllocSlots(int bytes);
     void FreeSlots(CRasterTile* tile);
 
+    // Whether a stored copy of n bytes can be the tile's: a raw copy is exactly
+    // the raw size, a packed one at most the code's worst case; anything else
+    // is damaged and must not reach the tile.
+    static bool StoredCopyFits(const CRasterTile& tile, int n, bool packed);
+    // Makes a stored copy of n bytes, read into data, the tile's resident
+    // content and links the tile at the head.
+    void AdoptStoredCopy(CRasterTile* tile, CTileBuffer data, int n, bool packed);
+
     // Ring primitives, constant time.
     void LinkAtHead(CRasterTile* tile);
     void Unlink(CRasterTile* tile);

@@ -1,6 +1,6 @@
 // Print task behaviour seen through a loaded library: size refusals before
-// any port opens, a row without room, the block size of each job's port, and
-// the job log.
+// any port opens, a row without room, a cancelled job, the block size of each
+// job's port, and the job log.
 #include "library_fixture.h"
 
 namespace corvale::testing {
@@ -51,6 +51,48 @@ TEST_F(TaskJobTest, ARowWithoutRoomIsRefusedNotOverrun)
     EXPECT_EQ(CommandsSent(0x09), 1);
     EXPECT_EQ(m_library.WriteOne(rows), -1);
     EXPECT_EQ(Messages(), std::vector<std::string>{"14\tTask Not Started"});
+}
+
+TEST_F(TaskJobTest, CancellingARunningJobEndsItOnceAndTheNextJobStartsClean)
+{
+    const Design design = MakeDesign(1500, 600, 2);
+    for (const auto& [library, model] :
+         {std::pair{"R920A", PrinterModel::TwelveHead}, std::pair{"QXR580", PrinterModel::FourHead}}) {
+        SCOPED_TRACE(library);
+        WriteIni(library, {{"HeadCounts", 0}});
+        StartPrinter(model);
+        Load(library);
+        m_library.SetMode(1);
+        ASSERT_EQ(m_library.StartTask(design.width, design.height), 1);
+        std::vector<uint8_t> row(188, 0xA5);
+        unsigned char* rows[4] = {row.data(), row.data(), row.data(), row.data()};
+        // Into the job until passes are out, then the user's cancel.
+        for (int y = 0; y + 1 < design.height && CommandsSent(0x59) == 0; ++y) {
+            int answer = 0;
+            while (answer == 0)
+                answer = m_library.CanWriteNext();
+            ASSERT_EQ(answer, 1);
+            ASSERT_EQ(m_library.WriteOne(rows), 1);
+        }
+        ASSERT_GT(CommandsSent(0x59), 0);
+        EXPECT_EQ(m_library.CancelTask(), 1);
+        EXPECT_EQ(CommandsSent(0x09), 1);
+        EXPECT_EQ(m_library.CancelTask(), 1);
+        EXPECT_EQ(CommandsSent(0x09), 1);
+        EXPECT_TRUE(Messages().empty());
+        EXPECT_EQ(m_library.WriteOne(rows), -1);
+        EXPECT_EQ(Messages(), std::vector<std::string>{"14\tTask Not Started"});
+
+        // The same load prints the next job whole.
+        ASSERT_TRUE(PrintDesign(design, 1, false));
+        EXPECT_TRUE(Messages().empty());
+        EXPECT_EQ(CommandsSent(0x09), 1);
+        const auto printed = Printed(model == PrinterModel::FourHead ? kQXR580 : kR920A, 1, false,
+                                     design.width, design.height);
+        EXPECT_EQ(printed.strayDots, 0);
+        EXPECT_EQ(Differences(design, printed, {true, true, true, true}), 0);
+        m_library.Free();
+    }
 }
 
 TEST_F(TaskJobTest, APluginJobAfterAUsbJobInOneLoadPrintsTheDesign)

@@ -42,6 +42,9 @@ public:
     {
     }
 
+    // The text of the cause, in the current language.
+    bool GetErrorMessage(std::string& text) const override;
+
     // errno value to cause (ENOENT 2, ENOTDIR/ENAMETOOLONG 3, EMFILE/ENFILE 4,
     // EACCES/EPERM/EROFS/EISDIR 5, EBADF 6, EIO 10, EWOULDBLOCK 11, ENOSPC/EDQUOT/EFBIG 13).
     static int ErrnoToCause(int err);
@@ -51,5 +54,9 @@ public:
     std::string m_strFileName;
     int m_lOsError;
 };
+
+// The texts of the file-exception causes (ids 57351 to 57366), which every
+// module that reports file errors shows; later calls do nothing.
+void RegisterFileExceptionStrings();
 
 } // namespace corvale

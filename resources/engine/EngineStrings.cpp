@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "platform/Exceptions.h"
 #include "platform/StringTable.h"
 
 namespace corvale {
@@ -17,25 +18,6 @@ const StringEntry theEngineStrings[] = {
     {IDS_SYSTEM_ERROR, "System Error", "系统错误"},
     {IDS_FILE_TYPE_ERROR, "FILE TYPE ERROR", "文件类型错误"},
     {IDS_OUT_OF_MEMORY, "OUT OF MEMORY", "内存不足"},
-
-    // One text per file-exception cause, then the text for any other cause.
-    {57351, "No error occurred", "没有发生错误"},
-    {57352, "An unspecified error occurred.", "发生了未知错误。"},
-    {57353, "The file could not be located.", "找不到该文件。"},
-    {57354, "All or part of the path is invalid.", "路径全部或部分无效。"},
-    {57355, "The permitted number of open files was exceeded.", "打开的文件数超过了允许的上限。"},
-    {57356, "The file could not be accessed.", "无法访问该文件。"},
-    {57357, "There was an attempt to use an invalid file handle.", "试图使用无效的文件句柄。"},
-    {57358, "The current working directory cannot be removed.", "无法删除当前工作目录。"},
-    {57359, "There are no more directory entries.", "目录中没有更多的空间可用于新的条目。"},
-    {57360, "There was an error trying to set the file pointer.", "设置文件读写位置时出错。"},
-    {57361, "There was a hardware error.", "发生了硬件错误。"},
-    {57362, "SHARE.EXE was not loaded, or a shared region was locked.",
-     "未加载 SHARE.EXE，或共享区域已被锁定。"},
-    {57363, "There was an attempt to lock a region that was already locked.", "试图锁定一个已被锁定的区域。"},
-    {57364, "The disk is full.", "磁盘已满。"},
-    {57365, "The end of file was reached.", "已到达文件末尾。"},
-    {IDS_FILE_ERROR, "File Error", "文件错误"},
 
     {IDS_NOT_SUPPORT_FORMAT, "NOT  SUPPORT SUCH FORMAT", "不支持此文件格式"},
     {IDS_FILE_BAD_DATA, "FILE  BAD DATA", "文件数据已损坏"},
@@ -78,6 +60,8 @@ const StringEntry theEngineStrings[] = {
 
 void RegisterEngineStrings()
 {
+    // The reporters show the file layer's cause texts too.
+    RegisterFileExceptionStrings();
     static const bool registered = (RegisterStrings(theEngineStrings, std::size(theEngineStrings)), true);
     (void)registered;
 }

@@ -25,8 +25,8 @@ Bytes MakeBmp(uint32_t headerSize, int32_t width, int32_t height, int bits, uint
     PutLE32(h + 16, compression);
     PutLE32s(h + 24, pixelsPerMetre);
     PutLE32(h + 32, used);
-    f.resize(14 + headerSize);
-    f.insert(f.end(), table.begin(), table.end());
+    f.resize(14 + headerSize + table.size());
+    std::copy(table.begin(), table.end(), f.end() - std::ptrdiff_t(table.size()));
     PutLE32(&f[10], uint32_t(f.size()));
     f.resize(f.size() + 64, 0);
     return f;

@@ -61,8 +61,11 @@ TEST(PcxRunLength, PlaneOfInterleavedRow)
 {
     // Row of 5 pixels blue, green, red: the red plane is bytes 2, 5, 8, 11, 14.
     Bytes row;
-    for (int k = 0; k < 5; ++k)
-        row.insert(row.end(), {uint8_t(k), 0x80, 0xC7});
+    for (int k = 0; k < 5; ++k) {
+        row.push_back(uint8_t(k));
+        row.push_back(0x80);
+        row.push_back(0xC7);
+    }
     Bytes out(16);
     out.resize(EncodePcxRun(row.data() + 2, 5, 3, false, out.data()));
     EXPECT_EQ(out, (Bytes{0xC5, 0xC7}));

@@ -214,7 +214,8 @@ TEST_F(TiffCodec, PackBitsRowsAndTheirEnds)
     // 4 x 2, 8 bits, one strip: row 1 is a literal of 6 bytes cut at 4,
     // row 2 a repeat; then a strip that runs out inside its second row.
     auto make = [](const Bytes& strip) {
-        Bytes f(8 + 2 + 12 * 8 + 4, 0);
+        const size_t header = 8 + 2 + 12 * 8 + 4;
+        Bytes f(header + strip.size(), 0);
         f[0] = f[1] = 'I';
         PutLE16(&f[2], 42);
         PutLE32(&f[4], 8);
@@ -228,7 +229,7 @@ TEST_F(TiffCodec, PackBitsRowsAndTheirEnds)
             PutLE32(&f[14 + 12 * i], entries[i][2]);
             PutLE32(&f[18 + 12 * i], entries[i][3]);
         }
-        f.insert(f.end(), strip.begin(), strip.end());
+        std::copy(strip.begin(), strip.end(), f.begin() + header);
         return f;
     };
     WriteBytes(Scratch("pb.tif"), make({0x05, 1, 2, 3, 4, 5, 6, 0x80, 0xFD, 9}));

@@ -160,23 +160,42 @@ void CFile::CheckOpen() const
         throw CFileException(CFileException::invalidFile, m_path.string(), EBADF);
 }
 
+namespace {
+
+// Repeats io(done, chunk), one read or write system call of at most chunk
+// bytes at done bytes into the transfer, until count bytes are done. EINTR is
+// retried; a call that moves nothing ends a read (the file's end) and fails a
+// write (no room). Answers the bytes done, or -errno.
+template <class Io> ssize_t Transfer(size_t count, bool writing, Io io)
+{
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = io(done, std::min(count - done, maxChunk));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -errno;
+        }
+        if (n == 0) {
+            if (writing)
+                return -ENOSPC;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+} // namespace
+
 size_t CFile::Read(void* buffer, size_t count)
 {
     CheckOpen();
     auto* p = static_cast<unsigned char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::read(m_fd, p + done, std::min(count - done, maxChunk));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(errno);
-        }
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
+    ssize_t done = Transfer(count, false, [&](size_t at, size_t n) { return ::read(m_fd, p + at, n); });
+    if (done < 0)
+        Fail(int(-done));
+    return size_t(done);
 }
 
 void CFile::ReadExact(void* buffer, size_t count)
@@ -189,18 +208,9 @@ void CFile::Write(const void* buffer, size_t count)
 {
     CheckOpen();
     const auto* p = static_cast<const unsigned char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::write(m_fd, p + done, std::min(count - done, maxChunk));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(errno);
-        }
-        if (n == 0)
-            Fail(ENOSPC);
-        done += static_cast<size_t>(n);
-    }
+    ssize_t done = Transfer(count, true, [&](size_t at, size_t n) { return ::write(m_fd, p + at, n); });
+    if (done < 0)
+        Fail(int(-done));
 }
 
 size_t CFile::ReadAt(uint64_t offset, void* buffer, size_t count)
@@ -209,20 +219,12 @@ size_t CFile::ReadAt(uint64_t offset, void* buffer, size_t count)
     if (!OffsetFits(offset, count))
         throw CFileException(CFileException::badSeek, m_path.string(), EINVAL);
     auto* p = static_cast<unsigned char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n =
-            ::pread(m_fd, p + done, std::min(count - done, maxChunk), static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(errno);
-        }
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
+    ssize_t done = Transfer(count, false, [&](size_t at, size_t n) {
+        return ::pread(m_fd, p + at, n, static_cast<off_t>(offset + at));
+    });
+    if (done < 0)
+        Fail(int(-done));
+    return size_t(done);
 }
 
 void CFile::ReadExactAt(uint64_t offset, void* buffer, size_t count)
@@ -237,19 +239,11 @@ void CFile::WriteAt(uint64_t offset, const void* buffer, size_t count)
     if (!OffsetFits(offset, count))
         throw CFileException(CFileException::badSeek, m_path.string(), EINVAL);
     const auto* p = static_cast<const unsigned char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n =
-            ::pwrite(m_fd, p + done, std::min(count - done, maxChunk), static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(errno);
-        }
-        if (n == 0)
-            Fail(ENOSPC);
-        done += static_cast<size_t>(n);
-    }
+    ssize_t done = Transfer(count, true, [&](size_t at, size_t n) {
+        return ::pwrite(m_fd, p + at, n, static_cast<off_t>(offset + at));
+    });
+    if (done < 0)
+        Fail(int(-done));
 }
 
 uint64_t CFile::Seek(int64_t offset, SeekPosition from)

@@ -195,6 +195,19 @@ bool CIniText::DeleteSection(std::string_view section)
     return changed;
 }
 
+namespace {
+
+// Names are listed once, in the case of their first appearance.
+void AddNameOnce(std::vector<std::string>& names, std::string_view name)
+{
+    for (const std::string& n : names)
+        if (EqualNoCase(n, name))
+            return;
+    names.emplace_back(name);
+}
+
+} // namespace
+
 std::vector<std::string> CIniText::Sections() const
 {
     std::vector<std::string> names;
@@ -202,11 +215,7 @@ std::vector<std::string> CIniText::Sections() const
         Parsed p = Classify(line.text);
         if (p.kind != Kind::Section)
             continue;
-        bool seen = false;
-        for (const std::string& n : names)
-            seen = seen || EqualNoCase(n, p.name);
-        if (!seen)
-            names.emplace_back(p.name);
+        AddNameOnce(names, p.name);
     }
     return names;
 }
@@ -221,11 +230,7 @@ std::vector<std::string> CIniText::Keys(std::string_view section) const
         Parsed p = Classify(m_lines[i].text);
         if (p.kind != Kind::Key)
             continue;
-        bool seen = false;
-        for (const std::string& n : names)
-            seen = seen || EqualNoCase(n, p.name);
-        if (!seen)
-            names.emplace_back(p.name);
+        AddNameOnce(names, p.name);
     }
     return names;
 }

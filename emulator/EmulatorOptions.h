@@ -48,11 +48,13 @@ struct EmulatorOptions {
     PrinterModel model = PrinterModel::TwelveHead;
     std::array<uint8_t, 4> identity = IdentityOf(PrinterModel::TwelveHead, 0);
     std::set<Fault> faults;
-    int faultCommand = -1;                 // reply faults hit only this command code; -1 every command
-    uint32_t replyLatencyMs = 5;           // from a command to its reply
-    uint32_t pieceGapMs = 30;              // between the pieces of a reply
-    uint32_t lateReplyMs = 1100;           // delay of a late reply
-    uint64_t queueBytes = 4 * 524288;      // data the printer buffers before it has no room
+    int faultCommand = -1;       // reply faults hit only this command code; -1 every command
+    uint32_t replyLatencyMs = 5; // from a command to its reply
+    uint32_t pieceGapMs = 30;    // between the pieces of a reply
+    uint32_t lateReplyMs = 1100; // delay of a late reply
+    // Data the printer buffers before it has no room. It prints only released
+    // passes, so it must hold a whole pass of a wide design and the block after it.
+    uint64_t queueBytes = 32 * 524288;
     uint64_t bytesPerSecond = 10 * 524288; // how fast it prints buffered data
     // The records of a job are kept for rebuilding the printed planes; a
     // printer serving long jobs counts them only, or its memory would run out.

@@ -1,5 +1,6 @@
 #include "emulator/PrintedPlanes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvale::emulator {
@@ -51,7 +52,9 @@ PrintedPlanes RebuildPlanes(const EmulatedJob& job, const EmulatorOptions& print
     const int windowRows = recordBytes / 128 * kNozzles;
     const double unitsPerNozzle = g.unitsPerNozzle > 0 ? g.unitsPerNozzle : UnitsPerNozzle(printer);
     const size_t passBytes = size_t(perPass) * size_t(recordBytes);
-    out.passes = static_cast<int>(job.stream.size() / passBytes);
+    // Only what the printer printed is on the paper, not what waits in its buffer.
+    const uint64_t printed = std::min<uint64_t>(job.stream.size(), job.printedBytes);
+    out.passes = static_cast<int>(printed / passBytes);
 
     // Each feed lands on whole plane rows, so rounding does not pile up over a long job.
     long top = 0;

@@ -36,7 +36,7 @@ struct PrintedPlanes {
     std::array<std::vector<uint8_t>, 4> planes; // cyan, magenta, yellow, black; 1 = ink
     int64_t strayDots = 0;                      // ink outside the image
     int64_t repeatedDots = 0;                   // ink on a pixel inked before
-    int passes = 0;                             // complete passes in the stream
+    int passes = 0;                             // complete passes printed
 
     bool Dot(int colour, int x, int y) const
     {

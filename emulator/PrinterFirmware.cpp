@@ -41,6 +41,13 @@ std::string Hex(int value)
     return text;
 }
 
+// Column record bytes of the first `passes` passes of a job.
+uint64_t PassBytes(const EmulatedJob& job, int passes)
+{
+    return uint64_t(std::max(passes, 0)) * uint64_t(std::max(job.recordsPerPass, 0)) *
+           uint64_t(std::max(job.recordBytes, 0));
+}
+
 void Seal(Packet& p)
 {
     uint8_t sum = 0;
@@ -158,12 +165,19 @@ void CPrinterFirmware::FollowGrammar(const Packet& p)
             Violation(std::string(what) + " out of order");
     };
     auto startJob = [&]() {
+        Drain();
+        CloseJob();
+        // Released data still waiting is thrown away with the buffer.
+        const uint64_t left = std::min(m_job.receivedBytes, PassBytes(m_job, m_job.passes));
+        if (m_job.released >= m_job.passes && m_job.printedBytes < left)
+            Violation("next job started with " + std::to_string(left - m_job.printedBytes) +
+                      " bytes of the last one never printed");
         if (m_job.recordsPerPass != 0 || m_job.announced || m_job.receivedBytes != 0)
             m_finished.push_back(std::move(m_job));
         m_job = EmulatedJob{};
         m_job.recordBytes = twelve ? 384 : 128;
         m_bEndReported = false;
-        Drain();
+        m_buffer.clear();
         m_bufferedBytes = 0;
         m_printedBytes = 0;
     };
@@ -247,10 +261,10 @@ void CPrinterFirmware::FollowGrammar(const Packet& p)
         if (value > m_job.passes)
             Violation("'Y' " + std::to_string(value) + " above the announced " +
                       std::to_string(m_job.passes));
-        const uint64_t needed = uint64_t(std::max(value, 0)) * uint64_t(std::max(m_job.recordsPerPass, 0)) *
-                                uint64_t(std::max(m_job.recordBytes, 0));
-        if (needed > m_job.receivedBytes)
+        if (PassBytes(m_job, value) > m_job.receivedBytes)
             Violation("'Y' " + std::to_string(value) + " ahead of the data received");
+        // What was held so far printed at no speed: time starts counting now.
+        Drain();
         m_job.released = value;
         break;
     }
@@ -258,6 +272,7 @@ void CPrinterFirmware::FollowGrammar(const Packet& p)
         break;
     case kEndJob:
         m_job.endCommand = true;
+        CloseJob();
         m_stage = Stage::Idle;
         break;
     case kReadBank:
@@ -404,16 +419,63 @@ uint64_t CPrinterFirmware::NextReplyTime() const
     return m_replies.empty() ? UINT64_MAX : m_replies.front().due;
 }
 
+uint64_t CPrinterFirmware::PrintableLimit() const
+{
+    // Without a job there is nothing to hold data for; once every pass is
+    // released, what follows the last one is blank run-out and is consumed.
+    if (m_job.recordsPerPass <= 0 || (m_job.passes > 0 && m_job.released >= m_job.passes))
+        return UINT64_MAX;
+    return PassBytes(m_job, m_job.released);
+}
+
 void CPrinterFirmware::Drain()
 {
     const uint64_t now = Now();
-    if (now > m_lastDrain) {
-        const uint64_t printable = (now - m_lastDrain) * m_options.bytesPerSecond / 1000;
-        const uint64_t n = std::min(printable, m_bufferedBytes);
+    if (now <= m_lastDrain)
+        return;
+    uint64_t budget = (now - m_lastDrain) * m_options.bytesPerSecond / 1000;
+    m_lastDrain = now;
+    const uint64_t limit = PrintableLimit();
+    while (budget > 0 && !m_buffer.empty()) {
+        Buffered& block = m_buffer.front();
+        uint64_t n;
+        if (block.recordBytes > 0) {
+            // Records of passes not yet released wait in the buffer.
+            const uint64_t allowed = limit > m_job.printedBytes ? limit - m_job.printedBytes : 0;
+            n = std::min({budget, block.recordBytes, allowed});
+            if (n == 0)
+                break;
+            block.recordBytes -= n;
+            m_job.printedBytes += n;
+        } else {
+            n = std::min(budget, block.paddingBytes);
+            block.paddingBytes -= n;
+        }
+        budget -= n;
         m_bufferedBytes -= n;
         m_printedBytes += n;
-        m_lastDrain = now;
+        if (block.recordBytes == 0 && block.paddingBytes == 0)
+            m_buffer.pop_front();
     }
+}
+
+void CPrinterFirmware::CloseJob()
+{
+    if (m_job.closed || m_job.passes <= 0)
+        return;
+    m_job.closed = true;
+    Drain();
+    // A printer that called the job over early cut it short itself.
+    if (m_bEndReported && !m_job.printed)
+        return;
+    if (m_job.released < m_job.passes)
+        Violation("job ended with " + std::to_string(m_job.released) + " of its " +
+                  std::to_string(m_job.passes) + " passes released");
+    const uint64_t received = std::min(m_job.receivedBytes, PassBytes(m_job, m_job.passes));
+    const uint64_t printable = std::max(m_job.printedBytes, PassBytes(m_job, m_job.released));
+    if (received > printable)
+        Violation("job ended with " + std::to_string(received - printable) +
+                  " bytes of unreleased passes never printed");
 }
 
 bool CPrinterFirmware::AcceptBlock(const uint8_t* data, size_t length)
@@ -423,14 +485,18 @@ bool CPrinterFirmware::AcceptBlock(const uint8_t* data, size_t length)
     m_events.push_back({Event::Block, Now(), room ? 0u : 234u, {}, length});
     if (!room)
         return false;
-    m_bufferedBytes += length;
     // A block holds whole records; the rest of it (the plug-in's padding) is not printed.
+    size_t bytes = 0;
     if (m_job.recordBytes > 0) {
         const size_t records = length / static_cast<size_t>(m_job.recordBytes);
-        const size_t bytes = records * static_cast<size_t>(m_job.recordBytes);
+        bytes = records * static_cast<size_t>(m_job.recordBytes);
         m_job.receivedBytes += bytes;
         if (m_options.keepStream)
             m_job.stream.insert(m_job.stream.end(), data, data + bytes);
+    }
+    if (length > 0) {
+        m_buffer.push_back({bytes, length - bytes});
+        m_bufferedBytes += length;
     }
     return true;
 }
@@ -452,10 +518,10 @@ bool CPrinterFirmware::JobEnded()
     Drain();
     if (m_job.printed || !m_job.announced || m_job.released < m_job.passes)
         return m_job.printed;
-    const uint64_t needed =
-        uint64_t(m_job.passes) * uint64_t(std::max(m_job.recordsPerPass, 0)) * uint64_t(m_job.recordBytes);
     // Once printed the job stays printed, whatever padding still arrives.
-    m_job.printed = m_job.receivedBytes >= needed && m_bufferedBytes == 0;
+    m_job.printed = m_job.receivedBytes >= PassBytes(m_job, m_job.passes) && m_bufferedBytes == 0;
+    if (m_job.printed)
+        CloseJob();
     return m_job.printed;
 }
 

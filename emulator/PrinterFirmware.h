@@ -36,8 +36,10 @@ struct EmulatedJob {
     bool announced = false;
     bool printed = false;        // every announced pass released, received and printed
     bool endCommand = false;     // 0x09 arrived
+    bool closed = false;         // its end has been checked
     std::vector<uint8_t> stream; // the column records received, in order (when kept)
     uint64_t receivedBytes = 0;  // bytes of column records received, kept or not
+    uint64_t printedBytes = 0;   // bytes of column records printed, a prefix of those received
 };
 
 class CPrinterFirmware {
@@ -60,7 +62,8 @@ public:
     // Data side: false when the buffer has no room now (nothing taken).
     bool AcceptBlock(const uint8_t* data, size_t length);
     uint64_t PendingBytes();
-    // Blocks of that size the printer has printed so far.
+    // Blocks of that size the printer has printed so far: only released
+    // passes print, so the count stops at the end of the last one released.
     int PrintedBlocks(size_t blockBytes);
     bool JobEnded();
 
@@ -88,6 +91,8 @@ private:
     void FollowGrammar(const Packet& packet);
     void Queue(const Packet& reply);
     void Drain();
+    uint64_t PrintableLimit() const;
+    void CloseJob();
     void Violation(const std::string& text);
     int BankBytes() const;
     int UnitCount() const;
@@ -112,8 +117,15 @@ private:
     bool m_bEndReported = false; // the status query answered the end of the job
     EmulatedJob m_job;
     std::vector<EmulatedJob> m_finished;
+    // Blocks waiting in the buffer, oldest first: records still to print,
+    // then the padding behind them.
+    struct Buffered {
+        uint64_t recordBytes;
+        uint64_t paddingBytes;
+    };
+    std::deque<Buffered> m_buffer;
     uint64_t m_bufferedBytes = 0;
-    uint64_t m_printedBytes = 0;
+    uint64_t m_printedBytes = 0; // every byte consumed, padding included
     uint64_t m_lastDrain = 0;
 };
 

@@ -125,12 +125,9 @@ TEST_F(EndToEnd, WideDesignsWhosePassesSpanSeveralBlocks)
                 EXPECT_GT(int64_t(job.recordsPerPass) * job.recordBytes,
                           int64_t(s.model->recordsPerBlock) * s.model->recordBytes);
             }
-            // Over the device every pass is released before the job completes.
-            // (The emulated plug-in printer prints unreleased data too, so there
-            // the end can come first.)
-            if (s.usb) {
-                EXPECT_EQ(job.released, job.passes);
-            }
+            // The printer prints only released passes: every pass is released
+            // before the job completes, over either path.
+            EXPECT_EQ(job.released, job.passes);
             const auto printed = Printed(*s.model, mode, true, design.width, design.height);
             EXPECT_EQ(printed.strayDots, 0);
             const int coverage = s.printer == PrinterModel::FourHead ? kFourHeadCoverage[mode] : 1;

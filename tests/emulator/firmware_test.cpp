@@ -276,5 +276,117 @@ TEST_F(Firmware, BanksSensorsAndGeometryFollowEachBuildsAddressing)
     EXPECT_TRUE(twelve.Violations().empty());
 }
 
+TEST_F(Firmware, DataOfAPassPrintsOnlyOnceItIsReleased)
+{
+    EmulatorOptions options = EmulatorOptions::ForModel(PrinterModel::TwelveHead);
+    options.bytesPerSecond = 1000;
+    CPrinterFirmware printer(options);
+    SetUpJob(printer, 8, {4933}, 3, false);
+    const size_t passBytes = 8 * 384;
+    // Every pass in one block, with padding behind the records; pass k inks column k.
+    std::vector<uint8_t> block(3 * passBytes + 100, 0);
+    for (size_t k = 0; k < 3; ++k)
+        block[k * passBytes + k * 384 + 200] = 0x80;
+    ASSERT_TRUE(printer.AcceptBlock(block.data(), block.size()));
+    PlaneGeometry g;
+    g.width = 8;
+    g.height = 3 * 378;
+    // The printer catches up with the clock whenever it is asked about its buffer.
+    auto printedBytes = [&] {
+        printer.PendingBytes();
+        return printer.Job().printedBytes;
+    };
+    auto printedPasses = [&] {
+        printer.PendingBytes();
+        return RebuildPlanes(printer.Job(), printer.Options(), g).passes;
+    };
+
+    // Nothing released: however long the printer waits, nothing prints.
+    m_clock.Advance(60000);
+    EXPECT_EQ(printer.PendingBytes(), block.size());
+    EXPECT_EQ(printer.PrintedBlocks(1), 0);
+    EXPECT_EQ(printedPasses(), 0);
+
+    Send(printer, 0x59, 1);
+    m_clock.Advance(60000);
+    EXPECT_EQ(printedBytes(), passBytes);
+    EXPECT_EQ(printer.PrintedBlocks(passBytes), 1);
+    EXPECT_EQ(printer.PendingBytes(), block.size() - passBytes);
+    EXPECT_EQ(PacketInt(Send(printer, 0x89, 0)), 0);
+    EXPECT_EQ(printedPasses(), 1);
+
+    // The time spent holding is not made up: the next pass prints at the rate from its release.
+    Send(printer, 0x59, 2);
+    m_clock.Advance(1000 - options.replyLatencyMs);
+    EXPECT_EQ(printedBytes(), passBytes + 1000);
+    m_clock.Advance(60000);
+    EXPECT_EQ(printedBytes(), 2 * passBytes);
+    EXPECT_EQ(printedPasses(), 2);
+
+    // The last release lets the rest out, the padding with it, and the job ends.
+    Send(printer, 0x59, 3);
+    m_clock.Advance(60000);
+    EXPECT_EQ(printer.PendingBytes(), 0u);
+    EXPECT_EQ(printer.PrintedBlocks(1), static_cast<int>(block.size()));
+    EXPECT_EQ(PacketInt(Send(printer, 0x89, 0)), 19);
+    Send(printer, 0x09, 0);
+    EXPECT_TRUE(printer.Violations().empty()) << printer.Violations().front();
+    const PrintedPlanes planes = RebuildPlanes(printer.Job(), printer.Options(), g);
+    EXPECT_EQ(planes.passes, 3);
+    int dots = 0;
+    for (int c = 0; c < 4; ++c)
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x)
+                dots += planes.Dot(c, x, y);
+    EXPECT_EQ(dots, 3);
+}
+
+TEST_F(Firmware, AJobEndingWithPassesUnreleasedIsRecorded)
+{
+    struct Case {
+        const char* name;
+        int released;  // 'Y' before the end command
+        bool earlyEnd; // the printer reports the end early
+        std::vector<std::string> violations;
+    } cases[] = {
+        {"one of three released",
+         1,
+         false,
+         {"job ended with 1 of its 3 passes released",
+          "job ended with 1024 bytes of unreleased passes never printed"}},
+        {"none released",
+         0,
+         false,
+         {"job ended with 0 of its 3 passes released",
+          "job ended with 1536 bytes of unreleased passes never printed"}},
+        {"all released, the next job before the printer caught up",
+         3,
+         false,
+         {"next job started with 1536 bytes of the last one never printed"}},
+        {"the printer itself ended the job early", 1, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatorOptions options = EmulatorOptions::ForModel(PrinterModel::FourHead);
+        options.bytesPerSecond = 0; // nothing prints in the meantime
+        if (c.earlyEnd)
+            options.faults.insert(Fault::EarlyEnd);
+        CPrinterFirmware printer(options);
+        SetUpJob(printer, 4, {2201}, 3, false);
+        std::vector<uint8_t> data(3 * 4 * 128, 0x80);
+        ASSERT_TRUE(printer.AcceptBlock(data.data(), data.size()));
+        if (c.released > 0)
+            Send(printer, 0x59, c.released);
+        if (c.earlyEnd) {
+            EXPECT_EQ(PacketInt(Send(printer, 0x89, 0)), 19);
+        }
+        Send(printer, 0x09, 0);
+        // The next job throws away what is still buffered; each finding is recorded once.
+        SetUpJob(printer, 4, {2201}, 1, false);
+        EXPECT_EQ(printer.Violations(), c.violations);
+        EXPECT_EQ(printer.FinishedJobs().size(), 1u);
+    }
+}
+
 } // namespace
 } // namespace corvale::emulator

@@ -110,6 +110,7 @@ TEST_F(PluginPort, BlocksReachThePrinterInOrderWithoutThePadding)
 {
     for (PrinterModel model : {PrinterModel::TwelveHead, PrinterModel::FourHead}) {
         CPrinterEmulator& printer = Start(model);
+        printer.Options().queueBytes = 4 * 524288; // little room: the ring waits on the printer
         CPluginPort port;
         ASSERT_TRUE(port.Open());
         EXPECT_EQ(port.Block().record_words, 32);

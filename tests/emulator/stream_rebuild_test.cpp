@@ -117,6 +117,9 @@ TEST(StreamRebuild, PlanesComeBackAsTheWindowsOfEachPass)
             clock.Advance(10000);
             ASSERT_TRUE(printer.AcceptBlock(block.data(), block.size()));
         }
+        send(0x59, passes);
+        clock.Advance(10000);
+        EXPECT_TRUE(printer.JobEnded());
         EXPECT_TRUE(printer.Violations().empty());
 
         PlaneGeometry g;

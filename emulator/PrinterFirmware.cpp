@@ -263,7 +263,7 @@ void CPrinterFirmware::FollowGrammar(const Packet& p)
                       std::to_string(m_job.passes));
         if (PassBytes(m_job, value) > m_job.receivedBytes)
             Violation("'Y' " + std::to_string(value) + " ahead of the data received");
-        // What was held so far printed at no speed: time starts counting now.
+        // The printer stands still while it holds data: printing resumes from the release.
         Drain();
         m_job.released = value;
         break;

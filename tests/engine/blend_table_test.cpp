@@ -1,6 +1,8 @@
 // Blend tables against the blend formulas written out per pixel.
 #include <gtest/gtest.h>
 
+#include "blend_reference.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -11,23 +13,7 @@
 namespace corvale {
 namespace {
 
-// The formulas, one channel at a time.
-int Naive(int code, int s, int d, int op)
-{
-    op = std::clamp(op, 0, 100);
-    switch (std::min(code, 4)) {
-    case 0:
-        return s;
-    case 1:
-        return 255 - (255 - s) * op / 100;
-    case 2:
-        return std::max(0, d - (255 - s) * op / 100);
-    case 3:
-        return std::max(0, s - (255 - d) * op / 100);
-    default:
-        return (s * op + d * (100 - op)) / 100;
-    }
-}
+using blend_reference::NaiveBlend;
 
 TEST(BlendTable, ExamplesOfTheCodes)
 {
@@ -69,12 +55,12 @@ TEST(BlendTable, TablesHoldTheFormulaForEveryCodeDepthAndOpacity)
             } else if (code == 1) {
                 ASSERT_EQ(t24.size(), 256u);
                 for (int s = 0; s < 256; ++s)
-                    ASSERT_EQ(t24[size_t(s)], Naive(1, s, 0, op));
+                    ASSERT_EQ(t24[size_t(s)], NaiveBlend(1, s, 0, op));
             } else {
                 ASSERT_EQ(t24.size(), 65536u);
                 for (int s = 0; s < 256; ++s) {
                     for (int d = 0; d < 256; ++d)
-                        ASSERT_EQ(t24[size_t(s) * 256 + d], Naive(code, s, d, op)) << s << "," << d;
+                        ASSERT_EQ(t24[size_t(s) * 256 + d], NaiveBlend(code, s, d, op)) << s << "," << d;
                 }
             }
             for (int bits : {1, 8}) {
@@ -87,7 +73,8 @@ TEST(BlendTable, TablesHoldTheFormulaForEveryCodeDepthAndOpacity)
                     ASSERT_EQ(t.size(), size_t(entries) * 4);
                     for (int e = 0; e < entries; ++e) {
                         for (int ch = 0; ch < 3; ++ch)
-                            ASSERT_EQ(t[size_t(e) * 4 + ch], Naive(code, palette[size_t(e) * 4 + ch], 0, op));
+                            ASSERT_EQ(t[size_t(e) * 4 + ch],
+                                      NaiveBlend(code, palette[size_t(e) * 4 + ch], 0, op));
                         ASSERT_EQ(t[size_t(e) * 4 + 3], 0);
                     }
                 } else {
@@ -96,7 +83,7 @@ TEST(BlendTable, TablesHoldTheFormulaForEveryCodeDepthAndOpacity)
                         for (int ch = 0; ch < 3; ++ch) {
                             for (int d = 0; d < 256; ++d)
                                 ASSERT_EQ(t[size_t(e) * 768 + ch * 256 + d],
-                                          Naive(code, palette[size_t(e) * 4 + ch], d, op));
+                                          NaiveBlend(code, palette[size_t(e) * 4 + ch], d, op));
                         }
                     }
                 }

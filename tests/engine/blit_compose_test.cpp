@@ -2,6 +2,8 @@
 // model; rejections, failures and their reporting; the bitmap layout as Pillow reads it.
 #include <gtest/gtest.h>
 
+#include "blend_reference.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -30,22 +32,7 @@ namespace {
 
 namespace ref = repeat_reference;
 
-int NaiveBlend(int code, int s, int d, int op)
-{
-    op = std::clamp(op, 0, 100);
-    switch (std::min(code, 4)) {
-    case 0:
-        return s;
-    case 1:
-        return 255 - (255 - s) * op / 100;
-    case 2:
-        return std::max(0, d - (255 - s) * op / 100);
-    case 3:
-        return std::max(0, s - (255 - d) * op / 100);
-    default:
-        return (s * op + d * (100 - op)) / 100;
-    }
-}
+using blend_reference::NaiveBlend;
 
 std::vector<int64_t> Sequence(int32_t n, int32_t m)
 {

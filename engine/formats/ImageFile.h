@@ -227,6 +227,7 @@ private:
     void FinishLoad(CRasterImage& image);
     void PutLoadedRow(CRasterImage& image, int y);
     void GetSavedRow(CRasterImage& image, int y);
+    LayerInfoBlock ReadLayerInfoBlock(uint64_t at, int32_t storedLength);
     void ReadMaskLists(uint64_t at);
     void ReadThumbnailPixels(uint64_t at, const ThumbnailTrailer& trailer);
     void ComputeNoPalette(CRasterImage& image);

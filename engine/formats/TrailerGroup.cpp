@@ -50,6 +50,18 @@ void CImageFile::WriteTiffTrailerGroup()
     }
 }
 
+LayerInfoBlock CImageFile::ReadLayerInfoBlock(uint64_t at, int32_t storedLength)
+{
+    // A shorter block keeps the defaults of the fields it lacks; a longer one's
+    // extra bytes are not ours to read.
+    LayerInfoBlock block;
+    uint8_t stored[LayerInfoBlock::kSize];
+    const size_t blockBytes = std::min<size_t>(static_cast<size_t>(storedLength), sizeof stored);
+    m_file.ReadExactAt(at, stored, blockBytes);
+    block.ReadFrom(stored, blockBytes);
+    return block;
+}
+
 void CImageFile::ReadMaskLists(uint64_t at)
 {
     for (int k = 0; k < 2; ++k) {
@@ -97,11 +109,7 @@ bool CImageFile::ReadTrailerGroup(uint64_t trailerEnd, uint64_t dataStart, bool 
     if (blockAt < start) {
         return false;
     }
-    LayerInfoBlock block;
-    uint8_t stored[LayerInfoBlock::kSize];
-    const size_t blockBytes = std::min<size_t>(static_cast<size_t>(trailer.m_nBlockLength), sizeof stored);
-    m_file.ReadExactAt(static_cast<uint64_t>(blockAt), stored, blockBytes);
-    block.ReadFrom(stored, blockBytes);
+    const LayerInfoBlock block = ReadLayerInfoBlock(static_cast<uint64_t>(blockAt), trailer.m_nBlockLength);
     // Mask lists lie right before the block; counts that reach outside the
     // file mean the group is not one of ours.
     const int64_t c1 = block.m_nMaskCount[0], c2 = block.m_nMaskCount[1];
@@ -135,11 +143,7 @@ bool CImageFile::ReadTiffTrailerGroup(uint32_t offset, uint32_t count, bool read
         end + trailer.m_nBlockLength > length) {
         return false;
     }
-    LayerInfoBlock block;
-    uint8_t stored[LayerInfoBlock::kSize];
-    const size_t blockBytes = std::min<size_t>(static_cast<size_t>(trailer.m_nBlockLength), sizeof stored);
-    m_file.ReadExactAt(static_cast<uint64_t>(end), stored, blockBytes);
-    block.ReadFrom(stored, blockBytes);
+    const LayerInfoBlock block = ReadLayerInfoBlock(static_cast<uint64_t>(end), trailer.m_nBlockLength);
     const int64_t c1 = block.m_nMaskCount[0], c2 = block.m_nMaskCount[1];
     const int64_t masksAt = end + trailer.m_nBlockLength;
     if (c1 < 0 || c2 < 0 || masksAt + MaskBytes(c1 + c2) > length) {

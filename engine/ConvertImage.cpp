@@ -9,8 +9,6 @@ namespace corvale {
 
 namespace {
 
-constexpr int kEsc = 27;
-
 uint8_t GreyOf(int blue, int green, int red)
 {
     return uint8_t(0.11 * blue + 0.59 * green + 0.30 * red + 0.5);
@@ -53,7 +51,7 @@ bool ConvertPixels(CRasterImage& source, CRasterImage& destination, size_t sourc
     std::vector<uint8_t> out(size_t(destination.GetTileWidth()));
     CStatusProgress progress(destination.GetTileCount(), " ");
     for (int i = 0; i < destination.GetTileCount(); ++i) {
-        if (progress.Step(i) == kEsc)
+        if (progress.Step(i) == kEscCode)
             return false;
         const CRasterTile& tile = destination.GetTile(i);
         for (int k = 0; k < tile.m_nRows; ++k) {
@@ -120,7 +118,7 @@ void ConvertPaletteToGrey(CRasterImage& image)
         {
             CStatusProgress progress(image.GetTileCount(), " ");
             WalkTilesInOrder(
-                image, [&](int tile) { stopped = stopped || progress.Step(tile) == kEsc; },
+                image, [&](int tile) { stopped = stopped || progress.Step(tile) == kEscCode; },
                 [&](int y, int x, int count) {
                     if (stopped)
                         return;

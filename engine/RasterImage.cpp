@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "engine/TileCache.h"
+#include "resources/engine/EngineStrings.h"
 
 namespace corvale {
 
 namespace {
 
-constexpr int kBadData = 57368;
 constexpr int kPreviewSide = 480;
 // Packed copies of a tile must fit a 32-bit size too.
 constexpr int64_t kMaxTileBytes = (INT32_MAX - 3) / 2;
@@ -116,9 +116,9 @@ void CRasterImage::AllocateTiles(int width, int height, int bits, int interleave
 {
     // Every size is checked in 64 bits before anything is freed or allocated.
     if (width < 1 || height < 1 || interleave < 1 || tileWidth < 0 || tileHeight < 0)
-        throw kBadData;
+        throw IDS_FILE_BAD_DATA;
     if (bits != 1 && bits != 8 && bits != 24)
-        throw kBadData;
+        throw IDS_FILE_BAD_DATA;
     const DefaultTile defaults = DefaultTileSize(bits);
     const int64_t tw = tileWidth ? tileWidth : defaults.width;
     const int64_t th = tileHeight ? tileHeight : defaults.height;
@@ -129,7 +129,7 @@ void CRasterImage::AllocateTiles(int width, int height, int bits, int interleave
     const int64_t tileRows = d * (height / band) + std::min<int64_t>(height % band, d);
     const int64_t tileBytes = Stride(bits, std::min<int64_t>(tw, width)) * std::min<int64_t>(th, height);
     if (lineBytes > INT32_MAX || across * tileRows > INT32_MAX || tileBytes > kMaxTileBytes)
-        throw kBadData;
+        throw IDS_FILE_BAD_DATA;
 
     FreeStorage();
     // The window's pixels belong to the storage that went (the window record is

@@ -4,14 +4,11 @@
 
 #include "engine/RasterImage.h"
 #include "engine/StatusProgress.h"
+#include "resources/engine/EngineStrings.h"
 
 namespace corvale {
 
 namespace {
-
-constexpr int kBadData = 57368;
-constexpr int kUserBreak = 57370;
-constexpr int kEsc = 27;
 
 } // namespace
 
@@ -33,15 +30,15 @@ void CRasterImage::CopyPixelsFrom(CRasterImage& source, int showProgress)
 {
     if (!m_pTiles || !source.m_pTiles || source.m_nWidth != m_nWidth ||
         source.m_wBitsPerPixel != m_wBitsPerPixel || source.m_nHeight < m_nHeight)
-        throw kBadData;
+        throw IDS_FILE_BAD_DATA;
     std::vector<uint8_t> row(static_cast<size_t>(GetLineBytes()));
     // Ends the display also when an exception leaves the loop.
     std::optional<CStatusProgress> progress;
     if (showProgress)
         progress.emplace(m_nHeight, nullptr);
     for (int i = 0; i < m_nHeight; ++i) {
-        if (progress && progress->Step(i) == kEsc)
-            throw kUserBreak;
+        if (progress && progress->Step(i) == kEscCode)
+            throw IDS_USER_BREAK;
         if (m_wBitsPerPixel == 1) {
             source.GetPackedRow(row.data(), i);
             PutPackedRow(row.data(), i);

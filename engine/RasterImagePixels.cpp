@@ -4,12 +4,11 @@
 
 #include "engine/BitRow.h"
 #include "engine/RasterImage.h"
+#include "resources/engine/EngineStrings.h"
 
 namespace corvale {
 
 namespace {
-
-constexpr int kBadData = 57368;
 
 int PackedBit(const uint8_t* bits, int k)
 {
@@ -111,19 +110,19 @@ template <bool Write>
 void CRasterImage::CheckRowSpan(int y, int x, int count) const
 {
     if (!m_pTiles || y < 0 || y >= m_nHeight || x < 0 || count < 0 || int64_t(x) + count > m_nWidth)
-        throw kBadData;
+        throw IDS_FILE_BAD_DATA;
 }
 
 void CRasterImage::CheckColumnSpan(int x, int y, int count) const
 {
     if (!m_pTiles || x < 0 || x >= m_nWidth || y < 0 || count < 0 || int64_t(y) + count > m_nHeight)
-        throw kBadData;
+        throw IDS_FILE_BAD_DATA;
 }
 
 void CRasterImage::CheckPacked() const
 {
     if (m_wBitsPerPixel != 1)
-        throw kBadData;
+        throw IDS_FILE_BAD_DATA;
 }
 
 // --- walks ------------------------------------------------------------------------

@@ -2,12 +2,12 @@
 
 #include "engine/RasterImage.h"
 #include "engine/TileCache.h"
+#include "resources/engine/EngineStrings.h"
 
 namespace corvale {
 
 namespace {
 
-constexpr int kBadData = 57368;
 constexpr int kStored = TILE_RESIDENT | TILE_IN_SWAP | TILE_IN_SOURCE;
 
 } // namespace
@@ -54,7 +54,7 @@ void CRasterImage::ReadTileFromSource(CRasterTile* tile)
     const int n = tile->m_nSourceLength;
     const bool packed = tile->m_nFlags & TILE_SOURCE_PACKED;
     if (n < 1 || !CTileCache::StoredCopyFits(*tile, n, packed))
-        throw kBadData;
+        throw IDS_FILE_BAD_DATA;
     if (!m_pReader)
         throw CFileException(CFileException::invalidFile, m_strDirectory + m_strName, -1);
     theTileCache.MakeRoom(uint64_t(n));

@@ -4,11 +4,11 @@
 
 #include "engine/RasterImage.h"
 
+#include "resources/engine/EngineStrings.h"
+
 namespace corvale {
 
 namespace {
-
-constexpr int kBadData = 57368;
 
 // 1 when (x, y) lies in the loaded window, with the value from its buffer.
 bool ReadWindow(const PixelWindow& window, int bits, int x, int y, uint32_t& value)
@@ -29,7 +29,7 @@ bool ReadWindow(const PixelWindow& window, int bits, int x, int y, uint32_t& val
 uint8_t* CRasterImage::CreatePixelWindow(int capacityWidth, int capacityHeight, PixelWindow* window)
 {
     if (capacityWidth < 1 || capacityHeight < 1 || !window)
-        throw kBadData;
+        throw IDS_FILE_BAD_DATA;
     window->m_nCapacityWidth = capacityWidth;
     window->m_nCapacityHeight = capacityHeight;
     window->m_nStride = m_wBitsPerPixel == 24 ? int((3 * int64_t(capacityWidth) + 3) / 4 * 4) : capacityWidth;

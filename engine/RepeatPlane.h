@@ -58,8 +58,6 @@ public:
 
     int32_t Width() const { return m_nWidth; }
     int32_t Height() const { return m_nHeight; }
-    // The mode in effect: the repeat mode with repeat on, else 0.
-    int32_t EffectiveMode() const { return m_nMode; }
     RepeatExtent Extent() const { return m_extent; }
 
     // Orientation of (x, y); on 0 to 3 the pair becomes the image pixel. A point whose pixel would

@@ -89,7 +89,7 @@ int ClampToInt(int64_t v)
 
 void ThrowOnEsc(CStatusProgress& progress, int step)
 {
-    if (progress.Step(step) == 27)
+    if (progress.Step(step) == kEscCode)
         throw int(IDS_USER_BREAK);
 }
 

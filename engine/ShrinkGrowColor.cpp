@@ -44,7 +44,7 @@ void ChangeColor(CRasterImage& image, CStatusProgress& progress, int stepOffset,
     };
     readRow(0, current);
     for (int y = 0; y < height; ++y) {
-        if (progress.Step(stepOffset + y) == 27)
+        if (progress.Step(stepOffset + y) == kEscCode)
             throw int(IDS_USER_BREAK);
         if (y + 1 < height)
             readRow(y + 1, below);

@@ -74,7 +74,7 @@ int CStatusProgress::Step(int i)
         m_nLastPercent = percent;
     }
     bool wasEsc = false;
-    return host.TakeKeyPress(wasEsc) && wasEsc ? 27 : 0;
+    return host.TakeKeyPress(wasEsc) && wasEsc ? kEscCode : 0;
 }
 
 } // namespace corvale

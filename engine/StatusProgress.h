@@ -6,6 +6,9 @@
 
 namespace corvale {
 
+// What Step answers when the user pressed Esc: the key's code.
+inline constexpr int kEscCode = 27;
+
 class CStatusProgress {
 public:
     // caption is borrowed and may be null. A total of 0 or less shows 0 %.
@@ -14,7 +17,7 @@ public:
     CStatusProgress(const CStatusProgress&) = delete;
     CStatusProgress& operator=(const CStatusProgress&) = delete;
 
-    // Shows step i of total; 27 when the user pressed Esc, else 0.
+    // Shows step i of total; kEscCode when the user pressed Esc, else 0.
     int Step(int i);
 
 private:

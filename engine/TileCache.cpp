@@ -10,12 +10,12 @@
 #include "engine/TileRle.h"
 #include "platform/MemoryStatus.h"
 #include "platform/Profile.h"
+#include "resources/engine/EngineStrings.h"
 
 namespace corvale {
 
 namespace {
 
-constexpr int kBadData = 57368;
 constexpr uint64_t kMegabyte = uint64_t(1) << 20;
 constexpr char kFirstSwapName[] = "_@browseLumo.tmp";
 constexpr char kSecondSwapName[] = "_@rareriZ.tmp";
@@ -188,7 +188,7 @@ void CTileCache::SwapIn(CRasterTile* tile)
     const int n = m_slotTable[tile->m_nFirstSwapSlot].size;
     const bool packed = tile->m_nFlags & TILE_SWAP_PACKED;
     if (!StoredCopyFits(*tile, n, packed))
-        throw kBadData;
+        throw IDS_FILE_BAD_DATA;
     MakeRoom(uint64_t(n));
     m_scratch.Free();
     m_scratch = CTileBuffer(size_t(n));

@@ -4,12 +4,11 @@
 
 #include "engine/RasterImage.h"
 #include "engine/RasterTile.h"
+#include "resources/engine/EngineStrings.h"
 
 namespace corvale {
 
 namespace {
-
-constexpr int kBadData = 57368;
 
 size_t RoundUp4(size_t n)
 {
@@ -64,7 +63,7 @@ void DecodePasses(const uint8_t* input, size_t inputSize, int bits, uint8_t* raw
             size_t run;
             uint8_t value;
             if (!next(input, inputSize, in, run, value) || run > n - k)
-                throw kBadData;
+                throw IDS_FILE_BAD_DATA;
             uint8_t* at = raw + p + k * step;
             if (step == 1)
                 std::memset(at, value, run);
@@ -107,42 +106,6 @@ void RleDecodeBytes(const uint8_t* input, size_t inputSize, int bits, uint8_t* r
                  });
 }
 
-size_t RleEncodeBytesPcx(const uint8_t* raw, size_t rawSize, int bits, uint8_t* output)
-{
-    return EncodePasses(raw, rawSize, bits, 63, output, [](uint8_t* out, size_t run, uint8_t v) -> size_t {
-        if (run == 1 && v < 0xC0) {
-            if (out)
-                out[0] = v;
-            return 1;
-        }
-        if (out) {
-            out[0] = static_cast<uint8_t>(0xC0 | run);
-            out[1] = v;
-        }
-        return 2;
-    });
-}
-
-void RleDecodeBytesPcx(const uint8_t* input, size_t inputSize, int bits, uint8_t* raw, size_t rawSize)
-{
-    DecodePasses(input, inputSize, bits, raw, rawSize,
-                 [](const uint8_t* in, size_t size, size_t& at, size_t& run, uint8_t& value) {
-                     if (at >= size)
-                         return false;
-                     const uint8_t b = in[at++];
-                     if ((b & 0xC0) != 0xC0) {
-                         run = 1;
-                         value = b;
-                         return true;
-                     }
-                     if (at >= size || (b & 0x3F) == 0)
-                         return false;
-                     run = b & 0x3F;
-                     value = in[at++];
-                     return true;
-                 });
-}
-
 namespace {
 
 int TileBits(const CRasterTile& tile)
@@ -160,16 +123,6 @@ int RleEncodeTile(const CRasterTile& tile, uint8_t* output)
 void RleDecodeTile(const CRasterTile& tile, uint8_t* output)
 {
     RleDecodeBytes(tile.Data(), tile.m_nHeldBytes, TileBits(tile), output, tile.m_nRawSize);
-}
-
-int RleEncodeTilePcx(const CRasterTile& tile, uint8_t* output)
-{
-    return static_cast<int>(RleEncodeBytesPcx(tile.Data(), tile.m_nRawSize, TileBits(tile), output));
-}
-
-void RleDecodeTilePcx(const CRasterTile& tile, uint8_t* output)
-{
-    RleDecodeBytesPcx(tile.Data(), tile.m_nHeldBytes, TileBits(tile), output, tile.m_nRawSize);
 }
 
 } // namespace corvale

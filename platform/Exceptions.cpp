@@ -9,28 +9,30 @@ namespace corvale {
 
 namespace {
 
-constexpr int kFirstCauseText = 57351; // + cause 0..14
-constexpr int kOtherCauseText = 57366;
-
 // One text per cause, then the text for any other cause.
 const StringEntry theFileExceptionStrings[] = {
-    {57351, "No error occurred", "没有发生错误"},
-    {57352, "An unspecified error occurred.", "发生了未知错误。"},
-    {57353, "The file could not be located.", "找不到该文件。"},
-    {57354, "All or part of the path is invalid.", "路径全部或部分无效。"},
-    {57355, "The permitted number of open files was exceeded.", "打开的文件数超过了允许的上限。"},
-    {57356, "The file could not be accessed.", "无法访问该文件。"},
-    {57357, "There was an attempt to use an invalid file handle.", "试图使用无效的文件句柄。"},
-    {57358, "The current working directory cannot be removed.", "无法删除当前工作目录。"},
-    {57359, "There are no more directory entries.", "目录中没有更多的空间可用于新的条目。"},
-    {57360, "There was an error trying to set the file pointer.", "设置文件读写位置时出错。"},
-    {57361, "There was a hardware error.", "发生了硬件错误。"},
-    {57362, "SHARE.EXE was not loaded, or a shared region was locked.",
+    {IDS_FILE_CAUSE_FIRST + 0, "No error occurred", "没有发生错误"},
+    {IDS_FILE_CAUSE_FIRST + 1, "An unspecified error occurred.", "发生了未知错误。"},
+    {IDS_FILE_CAUSE_FIRST + 2, "The file could not be located.", "找不到该文件。"},
+    {IDS_FILE_CAUSE_FIRST + 3, "All or part of the path is invalid.", "路径全部或部分无效。"},
+    {IDS_FILE_CAUSE_FIRST + 4, "The permitted number of open files was exceeded.",
+     "打开的文件数超过了允许的上限。"},
+    {IDS_FILE_CAUSE_FIRST + 5, "The file could not be accessed.", "无法访问该文件。"},
+    {IDS_FILE_CAUSE_FIRST + 6, "There was an attempt to use an invalid file handle.",
+     "试图使用无效的文件句柄。"},
+    {IDS_FILE_CAUSE_FIRST + 7, "The current working directory cannot be removed.", "无法删除当前工作目录。"},
+    {IDS_FILE_CAUSE_FIRST + 8, "There are no more directory entries.",
+     "目录中没有更多的空间可用于新的条目。"},
+    {IDS_FILE_CAUSE_FIRST + 9, "There was an error trying to set the file pointer.",
+     "设置文件读写位置时出错。"},
+    {IDS_FILE_CAUSE_FIRST + 10, "There was a hardware error.", "发生了硬件错误。"},
+    {IDS_FILE_CAUSE_FIRST + 11, "SHARE.EXE was not loaded, or a shared region was locked.",
      "未加载 SHARE.EXE，或共享区域已被锁定。"},
-    {57363, "There was an attempt to lock a region that was already locked.", "试图锁定一个已被锁定的区域。"},
-    {57364, "The disk is full.", "磁盘已满。"},
-    {57365, "The end of file was reached.", "已到达文件末尾。"},
-    {57366, "File Error", "文件错误"},
+    {IDS_FILE_CAUSE_FIRST + 12, "There was an attempt to lock a region that was already locked.",
+     "试图锁定一个已被锁定的区域。"},
+    {IDS_FILE_CAUSE_FIRST + 13, "The disk is full.", "磁盘已满。"},
+    {IDS_FILE_CAUSE_FIRST + 14, "The end of file was reached.", "已到达文件末尾。"},
+    {IDS_FILE_ERROR, "File Error", "文件错误"},
 };
 
 } // namespace
@@ -51,7 +53,8 @@ bool CException::GetErrorMessage(std::string& text) const
 bool CFileException::GetErrorMessage(std::string& text) const
 {
     RegisterFileExceptionStrings();
-    text = LoadString(m_cause >= none && m_cause <= endOfFile ? kFirstCauseText + m_cause : kOtherCauseText);
+    text =
+        LoadString(m_cause >= none && m_cause <= endOfFile ? IDS_FILE_CAUSE_FIRST + m_cause : IDS_FILE_ERROR);
     return !text.empty();
 }
 

@@ -55,8 +55,12 @@ public:
     int m_lOsError;
 };
 
-// The texts of the file-exception causes (ids 57351 to 57366), which every
-// module that reports file errors shows; later calls do nothing.
+// Ids of the file-exception texts: one per cause, then one for any other cause.
+inline constexpr int IDS_FILE_CAUSE_FIRST = 57351; // + cause 0..14
+inline constexpr int IDS_FILE_ERROR = 57366;
+
+// The texts of the file-exception causes, which every module that reports
+// file errors shows; later calls do nothing.
 void RegisterFileExceptionStrings();
 
 } // namespace corvale

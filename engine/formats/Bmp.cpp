@@ -68,30 +68,30 @@ void OpenBmp(CImageFile& f, const std::string& path)
 
     uint8_t fh[kFileHeaderBytes];
     if (f.m_file.Read(fh, sizeof fh) != sizeof fh || fh[0] != 'B' || fh[1] != 'M') {
-        throw static_cast<int>(ERR_NOT_SUPPORTED);
+        throw IDS_NOT_SUPPORT_FORMAT;
     }
     // The colour table follows the information header at its own size, which
     // is larger than 40 bytes in the V4 and V5 headers other programs write.
     uint8_t ih[kInfoHeaderBytes];
     if (f.m_file.Read(ih, sizeof ih) != sizeof ih) {
-        throw static_cast<int>(ERR_COMPRESSION);
+        throw IDS_NOT_SUPPORT_COMPRESSION;
     }
     const uint32_t headerSize = GetLE32(ih);
     if (headerSize < kInfoHeaderBytes || GetLE32(ih + 16) != BI_RGB) {
-        throw static_cast<int>(ERR_COMPRESSION);
+        throw IDS_NOT_SUPPORT_COMPRESSION;
     }
     const int32_t width = GetLE32s(ih + 4);
     const int32_t height = GetLE32s(ih + 8);
     const int bits = GetLE16(ih + 14);
     if (bits != 1 && bits != 8 && bits != 24) {
-        throw static_cast<int>(ERR_COMPRESSION);
+        throw IDS_NOT_SUPPORT_COMPRESSION;
     }
     if (width <= 0 || height == 0 || height == std::numeric_limits<int32_t>::min()) {
-        throw static_cast<int>(ERR_BAD_DATA);
+        throw IDS_FILE_BAD_DATA;
     }
     const int64_t fileRow = (int64_t{bits} * width + 31) / 32 * 4;
     if (fileRow > std::numeric_limits<int32_t>::max()) {
-        throw static_cast<int>(ERR_BAD_DATA);
+        throw IDS_FILE_BAD_DATA;
     }
     f.m_nWidth = width;
     f.m_nHeight = height < 0 ? -height : height;
@@ -107,7 +107,7 @@ void OpenBmp(CImageFile& f, const std::string& path)
     if (bits == 1) {
         uint8_t table[8];
         if (f.m_file.ReadAt(tableAt, table, sizeof table) != sizeof table) {
-            throw static_cast<int>(ERR_BAD_DATA);
+            throw IDS_FILE_BAD_DATA;
         }
         // A dark-first table: file bit 0 is the ink.
         f.m_bInvert = table[0] < table[4] && table[1] < table[5] && table[2] < table[6] ? 1 : 0;
@@ -116,7 +116,7 @@ void OpenBmp(CImageFile& f, const std::string& path)
         const size_t entries = used == 0 ? 256 : std::min<uint32_t>(used, 256);
         uint8_t table[1024];
         if (f.m_file.ReadAt(tableAt, table, 4 * entries) != 4 * entries) {
-            throw static_cast<int>(ERR_BAD_DATA);
+            throw IDS_FILE_BAD_DATA;
         }
         RGBQUAD* palette = f.AllocatePalette();
         for (size_t i = 0; i < entries; ++i) {
@@ -138,11 +138,11 @@ void OpenBmp(CImageFile& f, const std::string& path)
 void CImageFile::BeginBmpWrite(const std::string& path)
 {
     if (m_nBits != 1 && m_nBits != 8 && m_nBits != 24) {
-        throw static_cast<int>(ERR_BAD_DATA);
+        throw IDS_FILE_BAD_DATA;
     }
     const int64_t fileRow = (int64_t{m_nBits} * m_nWidth + 31) / 32 * 4;
     if (m_nWidth < 1 || m_nHeight < 1 || fileRow > std::numeric_limits<int32_t>::max()) {
-        throw static_cast<int>(ERR_BAD_DATA);
+        throw IDS_FILE_BAD_DATA;
     }
     m_nFileRowBytes = static_cast<int>(fileRow);
     m_nImageRowBytes = static_cast<int>((int64_t{m_nBits} * m_nWidth + 7) / 8);

@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void BadData()
 {
-    throw static_cast<int>(ERR_BAD_DATA);
+    throw IDS_FILE_BAD_DATA;
 }
 
 // Stored data must lie inside the file and after the header.
@@ -45,11 +45,11 @@ int64_t CImageFile::ReadCvfDirectory(std::vector<CvfDirEntry>& entries)
 {
     uint8_t raw[CvfHeader::kSize];
     if (m_file.ReadAt(0, raw, sizeof raw) != sizeof raw) {
-        throw static_cast<int>(ERR_NOT_SUPPORTED);
+        throw IDS_NOT_SUPPORT_FORMAT;
     }
     const CvfHeader header = CvfHeader::ReadFrom(raw);
     if (header.m_nMagic != CvfHeader::kMagic) {
-        throw static_cast<int>(ERR_NOT_SUPPORTED);
+        throw IDS_NOT_SUPPORT_FORMAT;
     }
     const int64_t count = header.m_nEntries;
     const int64_t bytes = count * static_cast<int64_t>(CvfDirEntry::kSize);
@@ -99,7 +99,7 @@ void CImageFile::ReadCvfPalette(const CvfDirEntry& entry)
 void CImageFile::TakeCvfImageEntry(const CvfDirEntry& entry)
 {
     if (entry.m_nC != 1 && entry.m_nC != 8 && entry.m_nC != 24) {
-        throw static_cast<int>(ERR_COMPRESSION);
+        throw IDS_NOT_SUPPORT_COMPRESSION;
     }
     if (entry.m_nA < 1 || entry.m_nB < 1) {
         BadData();

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "engine/StatusProgress.h"
+
 namespace corvale {
 
 int GetImageFileType(const std::string& path)
@@ -103,7 +105,7 @@ int CImageFile::LoadImage(const std::string& path, CRasterImage& image, int type
         type = GetImageFileType(path);
     }
     if (type < FILE_TYPE_PCX || type > FILE_TYPE_CVF) {
-        throw static_cast<int>(ERR_FILE_TYPE);
+        throw IDS_FILE_TYPE_ERROR;
     }
     StartRead();
     switch (type) {
@@ -149,7 +151,7 @@ int CImageFile::SaveImage(const std::string& path, CRasterImage& image, int type
     // The tiled format is written only by SaveCvf: answering success here
     // would report a save that never happened.
     if (type < FILE_TYPE_PCX || type > FILE_TYPE_BMP) {
-        throw static_cast<int>(ERR_FILE_TYPE);
+        throw IDS_FILE_TYPE_ERROR;
     }
     try {
         switch (type) {
@@ -178,7 +180,7 @@ void CImageFile::ReadInfo(const std::string& path, int type)
         type = GetImageFileType(path);
     }
     if (type < FILE_TYPE_PCX || type > FILE_TYPE_CVF) {
-        throw static_cast<int>(ERR_NOT_SUPPORTED);
+        throw IDS_NOT_SUPPORT_FORMAT;
     }
     Close();
     StartRead();
@@ -268,8 +270,8 @@ RGBQUAD* CImageFile::AllocatePalette()
 
 void CImageFile::CheckStep(int stepResult)
 {
-    if (stepResult == 27) {
-        throw static_cast<int>(ERR_USER_BREAK);
+    if (stepResult == kEscCode) {
+        throw IDS_USER_BREAK;
     }
 }
 

@@ -32,14 +32,7 @@ enum ImageFileType {
     FILE_TYPE_CVF = 4
 };
 
-// Thrown string-table ids of the codecs.
-enum ImageFileError {
-    ERR_FILE_TYPE = IDS_FILE_TYPE_ERROR,           // "FILE TYPE ERROR"
-    ERR_NOT_SUPPORTED = IDS_NOT_SUPPORT_FORMAT,    // "NOT  SUPPORT SUCH FORMAT"
-    ERR_BAD_DATA = IDS_FILE_BAD_DATA,              // "FILE  BAD DATA"
-    ERR_COMPRESSION = IDS_NOT_SUPPORT_COMPRESSION, // "NOT  SUPPORT  SUCH   COMPRESSION"
-    ERR_USER_BREAK = IDS_USER_BREAK,               // "User Break"
-};
+// The codecs throw the engine string table's ids (IDS_FILE_BAD_DATA, ...).
 
 // Modes of CImageFile::SaveCvf.
 enum CvfSaveMode { CVF_SAVE_IN_PLACE = 0, CVF_SAVE_NEW_BACKING = 1, CVF_SAVE_COPY = 2 };
@@ -173,7 +166,7 @@ public:
     uint8_t* AllocateBuffer();
     // Releases a palette still held and allocates a fresh zeroed one.
     RGBQUAD* AllocatePalette();
-    // Raises ERR_USER_BREAK when the step reports Esc.
+    // Raises IDS_USER_BREAK when the step reports Esc.
     static void CheckStep(int stepResult);
 
     // Fields, in the order of the codec's data model.

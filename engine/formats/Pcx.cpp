@@ -54,13 +54,13 @@ void OpenPcx(CImageFile& f, const std::string& path, int badSize)
 
     uint8_t h[kHeaderBytes];
     if (f.m_file.Read(h, sizeof h) != sizeof h || h[0] != 10 || h[2] != 1 || (h[3] != 1 && h[3] != 8)) {
-        throw static_cast<int>(ERR_COMPRESSION);
+        throw IDS_NOT_SUPPORT_COMPRESSION;
     }
     // Only one plane or three planes of 8 bits can be shown; other plane
     // counts would load as garbage.
     const int planes = h[65];
     if ((planes != 1 && planes != 3) || (planes == 3 && h[3] != 8)) {
-        throw static_cast<int>(ERR_COMPRESSION);
+        throw IDS_NOT_SUPPORT_COMPRESSION;
     }
     // Corners as unsigned 16-bit values, as other programs write and read them.
     const int xmin = GetLE16(h + 4), ymin = GetLE16(h + 6), xmax = GetLE16(h + 8), ymax = GetLE16(h + 10);
@@ -106,12 +106,12 @@ uint64_t TrailerEnd(CImageFile& f)
 void CImageFile::BeginPcxWrite(const std::string& path)
 {
     if (m_nBits != 1 && m_nBits != 8 && m_nBits != 24) {
-        throw static_cast<int>(ERR_BAD_DATA);
+        throw IDS_FILE_BAD_DATA;
     }
     const int lineBytes = m_nBits == 24 ? m_nWidth : (m_nBits * m_nWidth + 7) / 8;
     if (m_nWidth < 1 || m_nHeight < 1 || m_nWidth > kMaxSide || m_nHeight > kMaxSide ||
         lineBytes > kMaxLineBytes) {
-        throw static_cast<int>(ERR_BAD_DATA);
+        throw IDS_FILE_BAD_DATA;
     }
     AllocateBuffer();
     m_nBufPos = m_nBufFill = 0;
@@ -176,7 +176,7 @@ void CImageFile::EndPcxWrite()
 
 void CImageFile::BeginPcxRead(const std::string& path)
 {
-    OpenPcx(*this, path, ERR_BAD_DATA);
+    OpenPcx(*this, path, IDS_FILE_BAD_DATA);
 }
 
 void CImageFile::DecodePcxLine(uint8_t* row)
@@ -224,7 +224,7 @@ void CImageFile::ReadPcxInfo(const std::string& path)
     ResetInfo();
     m_pPalette.reset();
     m_nThumbnailBytes = 0;
-    OpenPcx(*this, path, ERR_COMPRESSION);
+    OpenPcx(*this, path, IDS_NOT_SUPPORT_COMPRESSION);
     ReadTrailerGroup(TrailerEnd(*this), kHeaderBytes, false, true);
 }
 

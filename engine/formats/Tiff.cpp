@@ -55,7 +55,7 @@ TiffDirectory OpenTiff(CImageFile& f, const std::string& path)
     CFileSource source(f.m_file);
     TiffDirectory dir = ReadTiffDirectory(source);
     if (dir.stripOffsets.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
-        throw static_cast<int>(ERR_BAD_DATA);
+        throw IDS_FILE_BAD_DATA;
     }
 
     f.m_bInvert = dir.invert ? 1 : 0;
@@ -205,14 +205,14 @@ struct CEntryWriter {
 void CImageFile::BeginTiffWrite(const std::string& path)
 {
     if (m_nBits != 1 && m_nBits != 8 && m_nBits != 24) {
-        throw static_cast<int>(ERR_BAD_DATA);
+        throw IDS_FILE_BAD_DATA;
     }
     // Only uncompressed strips are written.
     if (m_nCompression != 1) {
-        throw static_cast<int>(ERR_COMPRESSION);
+        throw IDS_NOT_SUPPORT_COMPRESSION;
     }
     if (m_nWidth < 1 || m_nHeight < 1) {
-        throw static_cast<int>(ERR_BAD_DATA);
+        throw IDS_FILE_BAD_DATA;
     }
     const bool colorMap = m_nBits == 8 && m_pWritePalette;
     const bool trailer = m_pThumbnail && m_nThumbnailBytes > 0;

@@ -5,13 +5,11 @@
 #include <functional>
 #include <limits>
 
+#include "resources/engine/EngineStrings.h"
+
 namespace corvale {
 
 namespace {
-
-constexpr int kBadFormat = 57367;
-constexpr int kBadData = 57368;
-constexpr int kUnsupported = 57369;
 
 // A directory is read in one piece of at most this many bytes (127 entries).
 constexpr size_t kDirectoryBytes = 1537;
@@ -45,7 +43,7 @@ public:
     {
         const uint64_t length = m_source.Length();
         if (offset > length || count > length - offset || m_source.ReadAt(offset, buffer, count) != count)
-            throw kBadData;
+            throw IDS_FILE_BAD_DATA;
     }
 
     // The first integer value of an entry; types other than BYTE, SHORT and
@@ -69,7 +67,7 @@ public:
         const uint8_t* p = e.field;
         if (total > 4) {
             if (total > m_source.Length())
-                throw kBadData;
+                throw IDS_FILE_BAD_DATA;
             bytes.resize(static_cast<size_t>(total));
             ReadInside(U32(e.field), bytes.data(), bytes.size());
             p = bytes.data();
@@ -91,7 +89,7 @@ private:
         case 4:
             return 4;
         default:
-            throw kBadData;
+            throw IDS_FILE_BAD_DATA;
         }
     }
     uint32_t Element(const uint8_t* p, size_t size) const
@@ -111,7 +109,7 @@ int BitsFromSamples(uint32_t bitsPerSample, uint32_t samples)
         return 8;
     if (bitsPerSample == 8 && samples == 3)
         return 24;
-    throw kUnsupported;
+    throw IDS_NOT_SUPPORT_COMPRESSION;
 }
 
 } // namespace
@@ -125,10 +123,10 @@ uint64_t TiffDirectory::StripsPerPlane() const
 void TiffDirectory::CheckDecodable() const
 {
     if ((compression != 1 && compression != 32773) || tiled || fillOrder != 1)
-        throw kUnsupported;
+        throw IDS_NOT_SUPPORT_COMPRESSION;
     const uint64_t needed = StripsPerPlane() * (planar ? 3 : 1);
     if (stripOffsets.size() < needed || (!stripByteCounts.empty() && stripByteCounts.size() < needed))
-        throw kBadData;
+        throw IDS_FILE_BAD_DATA;
 }
 
 std::array<uint8_t, 3> TiffDirectory::ColorMapEntry(int i) const
@@ -145,21 +143,21 @@ TiffDirectory ReadTiffDirectory(ITiffByteSource& source)
     TiffDirectory dir;
     uint8_t header[8];
     if (source.ReadAt(0, header, 8) != 8)
-        throw kBadFormat;
+        throw IDS_NOT_SUPPORT_FORMAT;
     if (header[0] == 'M' && header[1] == 'M')
         dir.bigEndian = true;
     else if (header[0] != 'I' || header[1] != 'I')
-        throw kBadFormat;
+        throw IDS_NOT_SUPPORT_FORMAT;
     CEntryReader reader(source, dir.bigEndian);
 
     const uint32_t dirOffset = reader.U32(header + 4);
     uint8_t bytes[kDirectoryBytes];
     const size_t got = dirOffset < source.Length() ? source.ReadAt(dirOffset, bytes, sizeof bytes) : 0;
     if (got < 2)
-        throw kBadData;
+        throw IDS_FILE_BAD_DATA;
     const size_t count = reader.U16(bytes);
     if (count < 4 || got < 12 * count + 2)
-        throw kBadData;
+        throw IDS_FILE_BAD_DATA;
 
     std::vector<RawEntry> entries(count);
     for (size_t i = 0; i < count; ++i) {
@@ -251,20 +249,20 @@ TiffDirectory ReadTiffDirectory(ITiffByteSource& source)
         samples = bitsCount;
     if (bitsEntry) {
         if (bitsCount != 1 && bitsCount != samples)
-            throw kUnsupported;
+            throw IDS_NOT_SUPPORT_COMPRESSION;
         if (bitsCount > 3)
-            throw kUnsupported;
+            throw IDS_NOT_SUPPORT_COMPRESSION;
         const std::vector<uint32_t> values = reader.All(*bitsEntry);
         if (std::adjacent_find(values.begin(), values.end(), std::not_equal_to<>()) != values.end())
-            throw kUnsupported;
+            throw IDS_NOT_SUPPORT_COMPRESSION;
         bitsPerSample = values[0];
     }
     dir.bits = BitsFromSamples(bitsPerSample, samples);
 
     if (dir.width < 1 || dir.width > kMaxSide || dir.height < 1 || dir.height > kMaxSide)
-        throw kBadData;
+        throw IDS_FILE_BAD_DATA;
     if ((uint64_t(dir.bits) * dir.width + 31) / 32 * 4 > uint64_t(std::numeric_limits<int32_t>::max()))
-        throw kBadData;
+        throw IDS_FILE_BAD_DATA;
 
     if (photometric == 0)
         dir.invert = dir.bits != 1;

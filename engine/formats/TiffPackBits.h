@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "resources/engine/EngineStrings.h"
+
 namespace corvale {
 
 // Decodes one row of count bytes, handing byte i to put(i, value). next() answers the next coded
@@ -18,7 +20,7 @@ template <class NextByte, class Put> void DecodePackBits(NextByte&& next, Put&& 
     auto take = [&next]() {
         int b = next();
         if (b < 0)
-            throw 57368;
+            throw IDS_FILE_BAD_DATA;
         return static_cast<uint8_t>(b);
     };
     size_t done = 0;

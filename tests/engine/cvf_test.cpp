@@ -459,11 +459,11 @@ TEST_F(CvfTest, EscLeavesTheFileAsItWas)
         image.LoadFromFile(path);
         PaintRows(image, 2, 0, 4);
         host.keys.push_back(CRecordingHost::kEsc);
-        EXPECT_EQ(ThrownId([&] { Reader(image).SaveCvf(path, image, CVF_SAVE_IN_PLACE); }), ERR_USER_BREAK);
+        EXPECT_EQ(ThrownId([&] { Reader(image).SaveCvf(path, image, CVF_SAVE_IN_PLACE); }), IDS_USER_BREAK);
         EXPECT_EQ(image.m_bModified, 1);
         host.keys.push_back(CRecordingHost::kEsc);
         CImageFile copier;
-        EXPECT_EQ(ThrownId([&] { copier.SaveCvf(copy, image, CVF_SAVE_COPY); }), ERR_USER_BREAK);
+        EXPECT_EQ(ThrownId([&] { copier.SaveCvf(copy, image, CVF_SAVE_COPY); }), IDS_USER_BREAK);
     }
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(ReadBytes(copy), before);
@@ -607,61 +607,69 @@ TEST_F(CvfTest, DamagedFilesAreRefused)
     };
     const size_t table0 = size_t(Get32(good, entryAt(good, dir0, 40003) + 8));
     const Damage cases[] = {
-        {"magic", [](auto& f, size_t, size_t) { f[0] ^= 1; }, ERR_NOT_SUPPORTED, ERR_NOT_SUPPORTED},
-        {"short header", [](auto& f, size_t, size_t) { f.resize(50); }, ERR_NOT_SUPPORTED, ERR_NOT_SUPPORTED},
-        {"20000 entries", [](auto& f, size_t, size_t) { Put32(f, 4, 20000); }, ERR_BAD_DATA, ERR_BAD_DATA},
-        {"no entries", [](auto& f, size_t, size_t) { Put32(f, 4, 0); }, ERR_BAD_DATA, ERR_BAD_DATA},
-        {"negative entries", [](auto& f, size_t, size_t) { Put32(f, 4, -3); }, ERR_BAD_DATA, ERR_BAD_DATA},
+        {"magic", [](auto& f, size_t, size_t) { f[0] ^= 1; }, IDS_NOT_SUPPORT_FORMAT, IDS_NOT_SUPPORT_FORMAT},
+        {"short header", [](auto& f, size_t, size_t) { f.resize(50); }, IDS_NOT_SUPPORT_FORMAT,
+         IDS_NOT_SUPPORT_FORMAT},
+        {"20000 entries", [](auto& f, size_t, size_t) { Put32(f, 4, 20000); }, IDS_FILE_BAD_DATA,
+         IDS_FILE_BAD_DATA},
+        {"no entries", [](auto& f, size_t, size_t) { Put32(f, 4, 0); }, IDS_FILE_BAD_DATA, IDS_FILE_BAD_DATA},
+        {"negative entries", [](auto& f, size_t, size_t) { Put32(f, 4, -3); }, IDS_FILE_BAD_DATA,
+         IDS_FILE_BAD_DATA},
         {"directory past the end", [](auto& f, size_t, size_t) { Put32(f, 8, int32_t(f.size()) - 20); },
-         ERR_BAD_DATA, ERR_BAD_DATA},
-        {"directory in the header", [](auto& f, size_t, size_t) { Put32(f, 8, 8); }, ERR_BAD_DATA,
-         ERR_BAD_DATA},
-        {"bits 4", [](auto& f, size_t d, size_t) { Put32(f, d + 20, 4); }, ERR_COMPRESSION, ERR_COMPRESSION},
-        {"width 0", [](auto& f, size_t d, size_t) { Put32(f, d + 12, 0); }, ERR_BAD_DATA, ERR_BAD_DATA},
-        {"height -1", [](auto& f, size_t d, size_t) { Put32(f, d + 16, -1); }, ERR_BAD_DATA, ERR_BAD_DATA},
-        {"interleave 0", [](auto& f, size_t d, size_t) { Put32(f, d + 28 + 12, 0); }, ERR_BAD_DATA, 0},
-        {"tile width 0", [](auto& f, size_t d, size_t) { Put32(f, d + 56 + 20, 0); }, ERR_BAD_DATA, 0},
+         IDS_FILE_BAD_DATA, IDS_FILE_BAD_DATA},
+        {"directory in the header", [](auto& f, size_t, size_t) { Put32(f, 8, 8); }, IDS_FILE_BAD_DATA,
+         IDS_FILE_BAD_DATA},
+        {"bits 4", [](auto& f, size_t d, size_t) { Put32(f, d + 20, 4); }, IDS_NOT_SUPPORT_COMPRESSION,
+         IDS_NOT_SUPPORT_COMPRESSION},
+        {"width 0", [](auto& f, size_t d, size_t) { Put32(f, d + 12, 0); }, IDS_FILE_BAD_DATA,
+         IDS_FILE_BAD_DATA},
+        {"height -1", [](auto& f, size_t d, size_t) { Put32(f, d + 16, -1); }, IDS_FILE_BAD_DATA,
+         IDS_FILE_BAD_DATA},
+        {"interleave 0", [](auto& f, size_t d, size_t) { Put32(f, d + 28 + 12, 0); }, IDS_FILE_BAD_DATA, 0},
+        {"tile width 0", [](auto& f, size_t d, size_t) { Put32(f, d + 56 + 20, 0); }, IDS_FILE_BAD_DATA, 0},
         {"huge tiles count", [](auto& f, size_t d, size_t) { Put32(f, d + 56 + 4, 0x7FFFFFFF); },
-         ERR_BAD_DATA, 0},
-        {"record count", [](auto& f, size_t d, size_t) { Put32(f, d + 56 + 4, 15); }, ERR_BAD_DATA, 0},
+         IDS_FILE_BAD_DATA, 0},
+        {"record count", [](auto& f, size_t d, size_t) { Put32(f, d + 56 + 4, 15); }, IDS_FILE_BAD_DATA, 0},
         {"tiny tiles", [](auto& f, size_t d, size_t) { Put32(f, d + 56 + 20, 1), Put32(f, d + 56 + 24, 1); },
-         ERR_BAD_DATA, 0},
+         IDS_FILE_BAD_DATA, 0},
         {"tiles before image",
          [](auto& f, size_t d, size_t) {
              std::swap_ranges(f.begin() + long(d), f.begin() + long(d + 28), f.begin() + long(d + 56));
          },
-         ERR_BAD_DATA, 0},
+         IDS_FILE_BAD_DATA, 0},
         {"slot past the end", [](auto& f, size_t, size_t t) { Put32(f, t + 16, int32_t(f.size()) - 100); },
-         ERR_BAD_DATA, 0},
-        {"slot in the header", [](auto& f, size_t, size_t t) { Put32(f, t + 16, 40); }, ERR_BAD_DATA, 0},
-        {"negative slot", [](auto& f, size_t, size_t t) { Put32(f, t + 16, -4096); }, ERR_BAD_DATA, 0},
+         IDS_FILE_BAD_DATA, 0},
+        {"slot in the header", [](auto& f, size_t, size_t t) { Put32(f, t + 16, 40); }, IDS_FILE_BAD_DATA, 0},
+        {"negative slot", [](auto& f, size_t, size_t t) { Put32(f, t + 16, -4096); }, IDS_FILE_BAD_DATA, 0},
         {"raw length not the tile's", [](auto& f, size_t, size_t t) { Put32(f, t + 4, Get32(f, t + 4) - 4); },
-         ERR_BAD_DATA, 0},
+         IDS_FILE_BAD_DATA, 0},
         {"packed past the worst case",
          [](auto& f, size_t, size_t t) {
              Put32(f, t + 12, 1);
              Put32(f, t + 8, 0x7FFFFFF0);
              Put32(f, t + 4, 0x7FFFFFF0);
          },
-         ERR_BAD_DATA, 0},
+         IDS_FILE_BAD_DATA, 0},
         {"overlapping slots",
-         [](auto& f, size_t, size_t t) { Put32(f, t + 36 + 16, Get32(f, t + 16) + 100); }, ERR_BAD_DATA, 0},
+         [](auto& f, size_t, size_t t) { Put32(f, t + 36 + 16, Get32(f, t + 16) + 100); }, IDS_FILE_BAD_DATA,
+         0},
         {"slot over the table",
-         [](auto& f, size_t, size_t t) { Put32(f, t + 8, Get32(f, t + 8) + 2 * 262144); }, ERR_BAD_DATA, 0},
+         [](auto& f, size_t, size_t t) { Put32(f, t + 8, Get32(f, t + 8) + 2 * 262144); }, IDS_FILE_BAD_DATA,
+         0},
         {"mask count differs from the block", [](auto& f, size_t d, size_t) { Put32(f, d + 5 * 28 + 4, 3); },
-         ERR_BAD_DATA, ERR_BAD_DATA},
+         IDS_FILE_BAD_DATA, IDS_FILE_BAD_DATA},
         {"mask list past the end",
-         [](auto& f, size_t d, size_t) { Put32(f, d + 5 * 28 + 8, int32_t(f.size()) - 10); }, ERR_BAD_DATA,
-         ERR_BAD_DATA},
+         [](auto& f, size_t d, size_t) { Put32(f, d + 5 * 28 + 8, int32_t(f.size()) - 10); },
+         IDS_FILE_BAD_DATA, IDS_FILE_BAD_DATA},
         {"block counts a list without its entry",
-         [](auto& f, size_t d, size_t) { Put32(f, d + 5 * 28, 12345); }, ERR_BAD_DATA, 0},
+         [](auto& f, size_t d, size_t) { Put32(f, d + 5 * 28, 12345); }, IDS_FILE_BAD_DATA, 0},
         {"palette past the end",
-         [](auto& f, size_t d, size_t) { Put32(f, d + 7 * 28 + 8, int32_t(f.size()) - 8); }, ERR_BAD_DATA,
-         ERR_BAD_DATA},
+         [](auto& f, size_t d, size_t) { Put32(f, d + 7 * 28 + 8, int32_t(f.size()) - 8); },
+         IDS_FILE_BAD_DATA, IDS_FILE_BAD_DATA},
         {"preview larger than the image's", [](auto& f, size_t d, size_t) { Put32(f, d + 8 * 28 + 12, 481); },
-         ERR_BAD_DATA, 0},
+         IDS_FILE_BAD_DATA, 0},
         {"preview count differs", [](auto& f, size_t d, size_t) { Put32(f, d + 8 * 28 + 4, 1000); },
-         ERR_BAD_DATA, 0},
+         IDS_FILE_BAD_DATA, 0},
         {"preview of other bits is ignored", [](auto& f, size_t d, size_t) { Put32(f, d + 8 * 28 + 20, 24); },
          0, 0},
         {"zero-length record reads as new", [](auto& f, size_t, size_t t) { Put32(f, t + 4, 0); }, 0, 0},

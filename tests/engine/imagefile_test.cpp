@@ -44,13 +44,13 @@ TEST_F(ImageFileTest, UnknownTypesAreRefusedAndTiledSavesGoThroughSaveCvf)
     image.AllocateTiles(20, 20, 8, 4, 0, 0);
     image.m_bModified = 1;
     CImageFile codec;
-    EXPECT_EQ(ThrownId([&] { codec.LoadImage(PathOf("rose.tiff"), image, 0); }), ERR_FILE_TYPE);
-    EXPECT_EQ(ThrownId([&] { codec.LoadImage(PathOf("rose.pcx"), image, 9); }), ERR_FILE_TYPE);
-    EXPECT_EQ(ThrownId([&] { codec.SaveImage(PathOf("rose"), image, 0); }), ERR_FILE_TYPE);
-    EXPECT_EQ(ThrownId([&] { codec.ReadInfo(PathOf("rose"), 0); }), ERR_NOT_SUPPORTED);
+    EXPECT_EQ(ThrownId([&] { codec.LoadImage(PathOf("rose.tiff"), image, 0); }), IDS_FILE_TYPE_ERROR);
+    EXPECT_EQ(ThrownId([&] { codec.LoadImage(PathOf("rose.pcx"), image, 9); }), IDS_FILE_TYPE_ERROR);
+    EXPECT_EQ(ThrownId([&] { codec.SaveImage(PathOf("rose"), image, 0); }), IDS_FILE_TYPE_ERROR);
+    EXPECT_EQ(ThrownId([&] { codec.ReadInfo(PathOf("rose"), 0); }), IDS_NOT_SUPPORT_FORMAT);
     // Success without a written file would be a lie: type 4 is refused.
-    EXPECT_EQ(ThrownId([&] { codec.SaveImage(PathOf("rose.cvf"), image, 0); }), ERR_FILE_TYPE);
-    EXPECT_EQ(ThrownId([&] { codec.SaveImage(PathOf("rose.pcx"), image, 4); }), ERR_FILE_TYPE);
+    EXPECT_EQ(ThrownId([&] { codec.SaveImage(PathOf("rose.cvf"), image, 0); }), IDS_FILE_TYPE_ERROR);
+    EXPECT_EQ(ThrownId([&] { codec.SaveImage(PathOf("rose.pcx"), image, 4); }), IDS_FILE_TYPE_ERROR);
     EXPECT_EQ(FileCount(), 0u);
     EXPECT_EQ(image.m_bModified, 1);
 }
@@ -204,7 +204,7 @@ TEST_F(ImageFileTest, ReusedCodecStartsEveryReadFresh)
     EXPECT_EQ(dialog.m_info.m_nRepeatMode, 12);
     EXPECT_GT(dialog.m_nThumbnailBytes, 0);
     EXPECT_EQ(dialog.m_readMask[0].size(), 1u);
-    EXPECT_EQ(ThrownId([&] { dialog.ReadInfo(PathOf("missing.tiff"), 0); }), ERR_NOT_SUPPORTED);
+    EXPECT_EQ(ThrownId([&] { dialog.ReadInfo(PathOf("missing.tiff"), 0); }), IDS_NOT_SUPPORT_FORMAT);
     dialog.ReadInfo(plain, 0);
     EXPECT_FALSE(dialog.m_pPalette);
     EXPECT_EQ(dialog.m_nThumbnailBytes, 0);
@@ -236,7 +236,7 @@ TEST_F(ImageFileTest, EscDuringALoadKeepsTheRowsStoredSoFar)
         host.keys.assign(9, 'A');
         host.keys.push_back(CRecordingHost::kEsc);
         CImageFile codec;
-        EXPECT_EQ(ThrownId([&] { codec.LoadImage(path, loaded, 0); }), ERR_USER_BREAK) << c.name;
+        EXPECT_EQ(ThrownId([&] { codec.LoadImage(path, loaded, 0); }), IDS_USER_BREAK) << c.name;
         EXPECT_EQ(host.ended, 1) << c.name << ": the progress display ends";
         ASSERT_EQ(loaded.GetWidth(), 20) << c.name;
         ASSERT_EQ(loaded.GetHeight(), 30) << c.name;

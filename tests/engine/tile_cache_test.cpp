@@ -73,22 +73,8 @@ TEST(TileRle, ExamplesAndReferenceRoundTrip)
             std::vector<uint8_t> back(rawSize, 0);
             RleDecodeBytes(coded.data(), coded.size(), bits, back.data(), rawSize);
             EXPECT_EQ(back, raw);
-
-            std::vector<uint8_t> pcx(RleEncodeBytesPcx(raw.data(), rawSize, bits, nullptr));
-            RleEncodeBytesPcx(raw.data(), rawSize, bits, pcx.data());
-            std::fill(back.begin(), back.end(), 0);
-            RleDecodeBytesPcx(pcx.data(), pcx.size(), bits, back.data(), rawSize);
-            EXPECT_EQ(back, raw);
         }
     }
-
-    // PCX-like: a byte below 0xC0 alone is itself, every other run (0xC0 | n, v).
-    const std::vector<uint8_t> mixed = {0x05, 0xC5, 0xC5, 0x07, 0x07, 0x07, 0xC1, 0x09};
-    std::vector<uint8_t> pcx(RleEncodeBytesPcx(mixed.data(), mixed.size(), 8, nullptr));
-    ASSERT_EQ(pcx.size(), 8u);
-    RleEncodeBytesPcx(mixed.data(), mixed.size(), 8, pcx.data());
-    EXPECT_EQ((std::vector<uint8_t>(pcx.begin(), pcx.begin() + 8)),
-              (std::vector<uint8_t>{0x05, 0xC2, 0xC5, 0xC3, 0x07, 0xC1, 0xC1, 0x09}));
 }
 
 TEST(TileRle, DamagedCodeIsRefusedWithinItsBuffers)
@@ -98,17 +84,13 @@ TEST(TileRle, DamagedCodeIsRefusedWithinItsBuffers)
         std::vector<uint8_t> code;
         int bits;
         size_t rawSize;
-        bool pcx;
     };
     const Case cases[] = {
-        {"input ends before the tile is full", {3, 1}, 8, 8, false},
-        {"odd byte at the end", {3, 1, 3}, 8, 8, false},
-        {"run past the end of the tile", {8, 1}, 8, 8, false},
-        {"run past the end of its pass", {3, 1, 3, 2, 3, 3}, 24, 9, false},
-        {"nothing at all", {}, 1, 4, false},
-        {"pcx run of 0", {0xC0, 1, 0xC4, 1}, 8, 4, true},
-        {"pcx count without value", {0x01, 0xC3}, 8, 4, true},
-        {"pcx run past the end", {0xC5, 1}, 8, 4, true},
+        {"input ends before the tile is full", {3, 1}, 8, 8},
+        {"odd byte at the end", {3, 1, 3}, 8, 8},
+        {"run past the end of the tile", {8, 1}, 8, 8},
+        {"run past the end of its pass", {3, 1, 3, 2, 3, 3}, 24, 9},
+        {"nothing at all", {}, 1, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,12 +98,7 @@ TEST(TileRle, DamagedCodeIsRefusedWithinItsBuffers)
         auto input = std::make_unique<uint8_t[]>(std::max<size_t>(c.code.size(), 1));
         std::copy(c.code.begin(), c.code.end(), input.get());
         auto raw = std::make_unique<uint8_t[]>(c.rawSize);
-        EXPECT_EQ(ThrownId([&] {
-                      if (c.pcx)
-                          RleDecodeBytesPcx(input.get(), c.code.size(), c.bits, raw.get(), c.rawSize);
-                      else
-                          RleDecodeBytes(input.get(), c.code.size(), c.bits, raw.get(), c.rawSize);
-                  }),
+        EXPECT_EQ(ThrownId([&] { RleDecodeBytes(input.get(), c.code.size(), c.bits, raw.get(), c.rawSize); }),
                   57368);
     }
 }

@@ -4,7 +4,7 @@
 // time per row (driver and emulator together, so an upper bound for the
 // driver) against the time the printer needs per row at its nominal rate.
 // Goal: the CPU time below a tenth of the printer's.
-#include "driver/HostLinks.h"
+#include "driver/libraries/HostAttach.h"
 #include "emulator/PrinterEmulator.h"
 #include "platform/Clock.h"
 
@@ -24,13 +24,6 @@ namespace {
 corvale::CVirtualClock g_clock;
 corvale::PortLinks g_links;
 
-} // namespace
-
-extern "C" {
-__attribute__((visibility("default"))) corvale::CHostLinks QelHostLinks = {&g_clock, &g_links};
-}
-
-namespace {
 
 using namespace corvale;
 using emulator::CPrinterEmulator;
@@ -65,6 +58,13 @@ void PrintDesign(benchmark::State& state, const char* library, PrinterModel mode
         state.SkipWithError(::dlerror());
         return;
     }
+    auto attach = reinterpret_cast<QelAttachHostProc>(::dlsym(handle, kAttachHostName));
+    if (attach == nullptr) {
+        state.SkipWithError("not a library built for in-process hosts");
+        ::dlclose(handle);
+        return;
+    }
+    attach(&g_clock, &g_links);
     auto getRes = reinterpret_cast<void (*)(double*, double*)>(::dlsym(handle, "QelGetRes"));
     auto start = reinterpret_cast<int (*)(int, int)>(::dlsym(handle, "QelStartTask"));
     auto canWrite = reinterpret_cast<int (*)()>(::dlsym(handle, "QelCanWriteNext"));

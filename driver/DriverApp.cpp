@@ -1,7 +1,6 @@
 #include "driver/DriverApp.h"
 
 #include "driver/DriverSettings.h"
-#include "driver/HostLinks.h"
 #include "driver/models/ModelProfile.h"
 #include "resources/driver/DriverStrings.h"
 
@@ -19,10 +18,6 @@ bool CDriverApp::InitInstance()
 void CDriverApp::Attach()
 {
     SelectModel(LibraryModel());
-    if (const CHostLinks* host = FindHostLinks()) {
-        SetClock(host->clock);
-        SetPortLinks(host->links);
-    }
     // The defaults of this build, then what the INI file holds.
     theDriverSettings = CDriverSettings();
     RegisterDriverStrings();

@@ -12,7 +12,7 @@ public:
     // The settings from the INI file; true.
     bool InitInstance();
     // Runs once when the library is loaded, after the core's own objects
-    // are built: the build's profile, the host's links, the string table,
+    // are built: the build's profile, the string table,
     // the defaults of the build and InitInstance.
     void Attach();
 };

@@ -35,12 +35,32 @@ const std::set<std::string> kFourHeadExports = {
     "QelStartTask",       "QelCanWriteNext", "QelWriteOne",        "QelTaskFlush",       "QelCancelTask",
     "QelCommand"};
 
+// Whether the file holds that text anywhere (a symbol looked up by name).
+bool FileHolds(const std::filesystem::path& file, const std::string& text)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.find(text) != std::string::npos;
+}
+
 TEST(Exports, EachLibraryExportsItsQelFunctionsAndNothingElse)
 {
     std::set<std::string> twelve = kFourHeadExports;
     twelve.insert("QelGetModeOther");
+    EXPECT_EQ(DefinedExports(ShippedLibraryPath("R920A")), twelve);
+    EXPECT_EQ(DefinedExports(ShippedLibraryPath("QXR580")), kFourHeadExports);
+    // A shipped library has no way in for a host's clock or printer: it neither
+    // exports an entry for them nor looks one up in its host.
+    for (const char* library : {"R920A", "QXR580"}) {
+        EXPECT_FALSE(FileHolds(ShippedLibraryPath(library), "QelAttachHost")) << library;
+        EXPECT_FALSE(FileHolds(ShippedLibraryPath(library), "HostLinks")) << library;
+    }
+    // The builds for in-process tests add that one entry and nothing else.
+    twelve.insert("QelAttachHost");
+    std::set<std::string> four = kFourHeadExports;
+    four.insert("QelAttachHost");
     EXPECT_EQ(DefinedExports(LibraryPath("R920A")), twelve);
-    EXPECT_EQ(DefinedExports(LibraryPath("QXR580")), kFourHeadExports);
+    EXPECT_EQ(DefinedExports(LibraryPath("QXR580")), four);
 }
 
 TEST_F(LibraryTest, ModeTableAndGettersOfBothBuilds)

@@ -1,11 +1,11 @@
 // A driver library loaded with dlopen from the build folder, as the program
 // loads it, printing into the in-process emulated printer in virtual time.
-// The test program exports QelHostLinks, through which the library finds the
-// test's clock and transports.
+// The libraries built for the tests take the test's clock and transports
+// through their one extra entry, QelAttachHost, called right after loading.
 #pragma once
 
 #include "driver/DriverSettings.h"
-#include "driver/HostLinks.h"
+#include "driver/libraries/HostAttach.h"
 #include "driver/PassTables.h"
 #include "driver/PrintGeometry.h"
 #include "driver/models/ModelProfile.h"
@@ -30,23 +30,23 @@ namespace corvale::testing {
 inline CVirtualClock g_hostClock;
 inline PortLinks g_hostLinks;
 
-} // namespace corvale::testing
-
-extern "C" {
-__attribute__((visibility("default")))
-corvale::CHostLinks QelHostLinks = {&corvale::testing::g_hostClock, &corvale::testing::g_hostLinks};
-}
-
-namespace corvale::testing {
 
 using emulator::CPrinterEmulator;
 using emulator::EmulatorOptions;
 using emulator::Fault;
 using emulator::PrinterModel;
 
-inline std::filesystem::path LibraryPath(const char* name)
+// The library as shipped beside the program.
+inline std::filesystem::path ShippedLibraryPath(const char* name)
 {
     return std::filesystem::path(CORVALE_BINARY_DIR) / "driver" / "libraries" / (std::string(name) + ".so");
+}
+
+// The same library built for in-process tests (with QelAttachHost).
+inline std::filesystem::path LibraryPath(const char* name)
+{
+    return std::filesystem::path(CORVALE_BINARY_DIR) / "driver" / "libraries" / "testhost" /
+           (std::string(name) + ".so");
 }
 
 // The exports, resolved by name.
@@ -72,6 +72,10 @@ struct QelLibrary {
         handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr)
             return false;
+        auto attach = reinterpret_cast<QelAttachHostProc>(::dlsym(handle, kAttachHostName));
+        if (attach == nullptr)
+            return false;
+        attach(&g_hostClock, &g_hostLinks);
         Bind(GetModeCapacity, "QelGetModeCapacity");
         Bind(GetModeSpec, "QelGetModeSpec");
         Bind(GetModeOther, "QelGetModeOther");

@@ -479,7 +479,7 @@ std::vector<std::vector<uint32_t>> ReadBackWithPillow(const BITMAPINFOHEADER& he
 TEST(BlitCompose, PillowReadsTheComposedBitmap)
 {
     if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0)
-        GTEST_SKIP() << "Pillow is not installed";
+        FAIL() << "Pillow is not installed; scripts/setup.sh installs it";
     std::mt19937 rng(8);
     for (int depth : {1, 8, 24}) {
         Layer src(13, 7, depth, rng);

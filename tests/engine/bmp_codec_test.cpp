@@ -95,7 +95,7 @@ TEST_F(BmpCodec, OurFilesDecodeAlikeHereInPillowAndInImageMagick)
         }
     }
     if (!pillow || !magick)
-        GTEST_SKIP() << "Pillow or ImageMagick is not installed";
+        FAIL() << "Pillow or ImageMagick is not installed; scripts/setup.sh installs it";
 }
 
 TEST_F(BmpCodec, FilesOfOtherProgramsLoad)

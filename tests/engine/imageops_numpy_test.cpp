@@ -20,7 +20,7 @@ protected:
     {
         CacheTest::SetUp();
         if (!NumpyOracle::Available())
-            GTEST_SKIP() << "python3-numpy is not installed (scripts/setup.sh)";
+            FAIL() << "python3-numpy is not installed; scripts/setup.sh installs it";
     }
     TempFolder m_work;
     NumpyOracle m_numpy{m_work};

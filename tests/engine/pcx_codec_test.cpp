@@ -90,7 +90,7 @@ TEST_F(PcxCodec, OurFilesDecodeAlikeHereInPillowAndInImageMagick)
             << "ImageMagick reads Pillow's 1-bit PCX files in reverse too";
     }
     if (!pillow || !magick)
-        GTEST_SKIP() << "Pillow or ImageMagick is not installed";
+        FAIL() << "Pillow or ImageMagick is not installed; scripts/setup.sh installs it";
 }
 
 TEST_F(PcxCodec, FilesOfOtherProgramsLoad)

@@ -85,13 +85,13 @@ TEST_F(TiffCodec, OurFilesDecodeAlikeHereInPillowImageMagickAndLibtiff)
         }
     }
     if (!pillow || !magick || !libtiff)
-        GTEST_SKIP() << "Pillow, ImageMagick or libtiff's tools are not installed";
+        FAIL() << "Pillow, ImageMagick or libtiff's tools are not installed; scripts/setup.sh installs them";
 }
 
 TEST_F(TiffCodec, DirectoryAsLibtiffSeesIt)
 {
     if (!HaveTool("/usr/bin/tiffdump"))
-        GTEST_SKIP() << "tiffdump is not installed";
+        FAIL() << "tiffdump is not installed; scripts/setup.sh installs it";
     CRasterImage image;
     FillPattern(image, 1000, 100, 8);
     image.m_pPalette[0] = RGBQUAD{30, 20, 10, 0};

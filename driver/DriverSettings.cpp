@@ -2,6 +2,7 @@
 
 #include "driver/models/ModelProfile.h"
 #include "platform/Profile.h"
+#include "platform/ProfileSnapshot.h"
 
 #include <algorithm>
 
@@ -24,9 +25,10 @@ std::string Numbered(const char* word, int n)
     return word + std::to_string(n);
 }
 
-int GetParameter(const std::string& key, int defaultValue)
+// Every load reads the INI file once and takes all its keys from that read.
+profile::CProfileSnapshot ReadIni()
 {
-    return profile::GetInt(CDriverSettings::IniPath(), kParameters, key, defaultValue);
+    return profile::CProfileSnapshot(CDriverSettings::IniPath());
 }
 
 void WriteParameter(const std::string& key, int value)
@@ -61,24 +63,25 @@ std::filesystem::path CDriverSettings::IniPath()
 
 void CDriverSettings::LoadBasic()
 {
+    const profile::CProfileSnapshot ini = ReadIni();
     if (ActiveModel().hasHeadCounts) {
-        m_nHeadCounts = GetParameter("HeadCounts", kDefaultHeadCounts);
+        m_nHeadCounts = ini.GetInt(kParameters, "HeadCounts", kDefaultHeadCounts);
         if (m_nHeadCounts < 0 || m_nHeadCounts > 2)
             m_nHeadCounts = kDefaultHeadCounts;
     } else {
         m_nHeadCounts = 0;
     }
-    m_nPrintMODE = GetParameter("PrintMODE", 0);
-    m_nMediaNow = GetParameter("MediaNow", 0);
+    m_nPrintMODE = ini.GetInt(kParameters, "PrintMODE", 0);
+    m_nMediaNow = ini.GetInt(kParameters, "MediaNow", 0);
     // The media indexes a 15-column table: anything else would read past it.
     if (!IsMedia(m_nMediaNow))
         m_nMediaNow = 0;
-    m_nBIDIRECTION = GetParameter("BIDIRECTION", 0);
-    m_nPrintOffset = GetParameter("PrintOffset", kDefaultPrintOffset);
-    m_nCOLORCUSED = GetParameter("COLORCUSED", 1);
-    m_nCOLORMUSED = GetParameter("COLORMUSED", 1);
-    m_nCOLORYUSED = GetParameter("COLORYUSED", 1);
-    m_nCOLORKUSED = GetParameter("COLORKUSED", 1);
+    m_nBIDIRECTION = ini.GetInt(kParameters, "BIDIRECTION", 0);
+    m_nPrintOffset = ini.GetInt(kParameters, "PrintOffset", kDefaultPrintOffset);
+    m_nCOLORCUSED = ini.GetInt(kParameters, "COLORCUSED", 1);
+    m_nCOLORMUSED = ini.GetInt(kParameters, "COLORMUSED", 1);
+    m_nCOLORYUSED = ini.GetInt(kParameters, "COLORYUSED", 1);
+    m_nCOLORKUSED = ini.GetInt(kParameters, "COLORKUSED", 1);
 }
 
 void CDriverSettings::SaveBasic() const
@@ -97,32 +100,33 @@ void CDriverSettings::SaveBasic() const
 
 void CDriverSettings::LoadSystem()
 {
+    const profile::CProfileSnapshot ini = ReadIni();
     if (IsFourHead()) {
-        m_nSysNozzleX[0] = GetParameter("SysNozzle1X", kDefaultNozzleX[0]);
+        m_nSysNozzleX[0] = ini.GetInt(kParameters, "SysNozzle1X", kDefaultNozzleX[0]);
         m_nSysNozzleY[0] = 0;
         for (int c = 1; c < 4; ++c) {
-            m_nSysNozzleX[c] = GetParameter(Numbered("SysNozzle", c + 1) + "X", kDefaultNozzleX[c]);
-            m_nSysNozzleY[c] = GetParameter(Numbered("SysNozzle", c + 1) + "Y", 0);
+            m_nSysNozzleX[c] =
+                ini.GetInt(kParameters, Numbered("SysNozzle", c + 1) + "X", kDefaultNozzleX[c]);
+            m_nSysNozzleY[c] = ini.GetInt(kParameters, Numbered("SysNozzle", c + 1) + "Y", 0);
         }
         for (int c = 0; c < 4; ++c)
-            m_nSysBiComp[c] = GetParameter(Numbered("SysBiComp", c + 1) + "X", 0);
+            m_nSysBiComp[c] = ini.GetInt(kParameters, Numbered("SysBiComp", c + 1) + "X", 0);
     } else {
         for (int c = 0; c < 4; ++c)
-            m_nSysGroupY[c] = GetParameter(Numbered("SysGroupY", c + 1), 0);
+            m_nSysGroupY[c] = ini.GetInt(kParameters, Numbered("SysGroupY", c + 1), 0);
         for (int i = 0; i < kMaxHeads; ++i)
-            m_nSysHeadX[i] = GetParameter(Numbered("SysHeadX", i + 1), kDefaultHeadX[i]);
+            m_nSysHeadX[i] = ini.GetInt(kParameters, Numbered("SysHeadX", i + 1), kDefaultHeadX[i]);
         for (int i = 0; i < kMaxHeads; ++i)
-            m_nSysBiComp[i] = GetParameter(Numbered("SysBiComp", i + 1) + "X", 0);
+            m_nSysBiComp[i] = ini.GetInt(kParameters, Numbered("SysBiComp", i + 1) + "X", 0);
     }
-    m_nComPORT = GetParameter("ComPORT", 0);
-    m_nINGOREPTX = GetParameter("INGOREPTX", 0);
-    m_nINGOREPTY = GetParameter("INGOREPTY", 0);
+    m_nComPORT = ini.GetInt(kParameters, "ComPORT", 0);
+    m_nINGOREPTX = ini.GetInt(kParameters, "INGOREPTX", 0);
+    m_nINGOREPTY = ini.GetInt(kParameters, "INGOREPTY", 0);
 
-    const std::filesystem::path path = IniPath();
     for (int m = 0; m < kMediaCount; ++m) {
         const std::string section = Numbered("Media", m);
         for (int k = 0; k < kXCompModes; ++k)
-            m_nXComp[k * kMediaCount + m] = profile::GetInt(path, section, Numbered("XComp", k), 0);
+            m_nXComp[k * kMediaCount + m] = ini.GetInt(section, Numbered("XComp", k), 0);
     }
 }
 
@@ -188,21 +192,23 @@ int CDriverSettings::HeadsPerColour() const
 
 std::vector<std::string> CDriverSettings::LoadMediaNames() const
 {
-    const std::filesystem::path path = IniPath();
+    const profile::CProfileSnapshot ini = ReadIni();
     std::vector<std::string> names;
+    std::vector<std::pair<std::string, std::string>> writeBack;
     for (int m = 0; m < kMediaCount; ++m) {
         const std::string key = Numbered("Media", m);
-        names.push_back(profile::GetString(path, "Media Name", key, key));
-        profile::WriteString(path, "Media Name", key, names.back());
+        names.push_back(ini.GetString("Media Name", key, key));
+        writeBack.emplace_back(key, names.back());
     }
+    profile::WriteStrings(IniPath(), "Media Name", writeBack);
     return names;
 }
 
 void CDriverSettings::LoadCurveFiles(std::string& viscosity, std::string& voltage) const
 {
-    const std::filesystem::path path = IniPath();
-    viscosity = profile::GetString(path, "Files", "Viscosity", "");
-    voltage = profile::GetString(path, "Files", "Voltage", "");
+    const profile::CProfileSnapshot ini = ReadIni();
+    viscosity = ini.GetString("Files", "Viscosity", "");
+    voltage = ini.GetString("Files", "Voltage", "");
 }
 
 void CDriverSettings::SaveCurveFiles(const std::string& viscosity, const std::string& voltage) const
@@ -214,10 +220,10 @@ void CDriverSettings::SaveCurveFiles(const std::string& viscosity, const std::st
 
 std::vector<double> CDriverSettings::LoadEfValues() const
 {
-    const std::filesystem::path path = IniPath();
+    const profile::CProfileSnapshot ini = ReadIni();
     std::vector<double> values;
     for (int h = 0; h < ActiveModel().headCount; ++h)
-        values.push_back(profile::GetDouble(path, "efValues", Numbered("Head", h), 1.0));
+        values.push_back(ini.GetDouble("efValues", Numbered("Head", h), 1.0));
     return values;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/TileRle.h"
 #include "platform/MemoryStatus.h"
 #include "platform/Profile.h"
+#include "platform/ProfileSnapshot.h"
 #include "resources/engine/EngineStrings.h"
 
 namespace corvale {
@@ -39,16 +40,17 @@ CTileCache::~CTileCache()
 
 void CTileCache::Init()
 {
-    const auto profile = profile::ProfilePath("Corvale.INI");
+    const profile::CProfileSnapshot ini(profile::ProfilePath("Corvale.INI"));
     const uint64_t limit = GetMemoryStatus().totalPhysical;
-    int64_t reserve = int64_t(profile::GetInt(profile, "SystemSetUp", "FreeMem", 25)) * int64_t(kMegabyte);
+    int64_t reserve = int64_t(ini.GetInt("SystemSetUp", "FreeMem", 25)) * int64_t(kMegabyte);
     if (reserve < int64_t(20 * kMegabyte))
         reserve = 20 * kMegabyte;
     uint64_t budgetReserve = uint64_t(reserve);
     if (budgetReserve > limit / 2)
         budgetReserve = limit / 2;
     // The name is appended to the folder as it stands, without a separator.
-    const std::string tmpDisk = profile::GetString(profile, "SystemSetUp", "TmpDisk", DefaultSwapFolder());
+    // A value with a NUL byte reads as bad and gives the default.
+    const std::string tmpDisk = ini.GetString("SystemSetUp", "TmpDisk", DefaultSwapFolder());
 
     m_nLimit = limit;
     m_nReserve = budgetReserve;

@@ -68,6 +68,9 @@ int CFile::OpenErrno(const std::filesystem::path& path, unsigned flags)
     if (flags & modeNoFollow)
         oflags |= O_NOFOLLOW;
     mode_t mode = (flags & modePrivate) ? 0600 : 0666;
+    // The system would end the name at a NUL and open another file.
+    if (path.native().find('\0') != std::string::npos)
+        return EINVAL;
 
     int fd;
     do {
@@ -86,17 +89,13 @@ int CFile::OpenErrno(const std::filesystem::path& path, unsigned flags)
         ::close(fd);
         return EISDIR;
     }
-    // A private file found in a shared folder must be our own and stay ours.
-    if (flags & modePrivate) {
-        if (st.st_uid != ::geteuid()) {
-            ::close(fd);
-            return EACCES;
-        }
-        if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0) {
-            int err = errno;
-            ::close(fd);
-            return err;
-        }
+    // A private file found in a shared folder must be one we made: a regular
+    // file of ours that nobody else may read. Any other file (the user's own
+    // document included) is left untouched.
+    if ((flags & modePrivate) &&
+        (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)) {
+        ::close(fd);
+        return EACCES;
     }
     FileIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     CShareRegistry* registry = CShareRegistry::Instance();

@@ -34,7 +34,7 @@ public:
         modeNoTruncate = 0x1000,
         modeCreate = 0x2000,
         modeNoFollow = 0x4000,   // refuse a symbolic link as the last component
-        modePrivate = 0x8000,    // create with mode 0600; an existing file must be ours
+        modePrivate = 0x8000,    // create with mode 0600; an existing file must be a regular 0600 file of ours
         modeCreateNew = 0x10000, // with modeCreate: fail when the file exists
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
@@ -49,6 +49,7 @@ public:
 
     // Throws CFileException; a sharing conflict is cause 11. A file is
     // truncated (modeCreate without modeNoTruncate) only once its lock is held.
+    // A path holding a NUL byte is refused.
     void Open(const std::filesystem::path& path, unsigned flags);
     // Same, answering the cause instead of throwing (0 when open).
     int TryOpen(const std::filesystem::path& path, unsigned flags);

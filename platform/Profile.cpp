@@ -12,51 +12,11 @@
 
 #include "platform/File.h"
 #include "platform/IniText.h"
+#include "platform/ProfileSnapshot.h"
 
 namespace corvale::profile {
 
 namespace {
-
-enum class ReadResult { ok, missing, failed };
-
-// A bare file name names a file in the profile directory, as the
-// private-profile functions take it.
-std::filesystem::path Located(const std::filesystem::path& file)
-{
-    return file.has_parent_path() || file.empty() ? file : ProfilePath(file.string());
-}
-
-ReadResult ReadWhole(const std::filesystem::path& name, std::string& text)
-{
-    const std::filesystem::path file = Located(name);
-    text.clear();
-    int fd;
-    do {
-        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return ReadResult::failed;
-    }
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return ReadResult::failed;
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return ReadResult::ok;
-}
 
 // Serialises read-modify-write cycles on the files of one folder, also
 // against other processes (another instance, a driver writing its INI file).
@@ -88,9 +48,10 @@ std::mutex& WriteMutex()
     return mutex;
 }
 
+// A line break would split the line; a NUL reads back as a bad value.
 bool HasLineBreak(std::string_view text)
 {
-    return text.find_first_of("\r\n") != std::string_view::npos;
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
 // Names that would read back as something else are refused as well.
@@ -110,20 +71,19 @@ bool ValidKey(std::string_view key)
 // answers whether it changed anything.
 template <typename Change> bool Edit(const std::filesystem::path& name, Change change)
 {
-    const std::filesystem::path file = Located(name);
+    const std::filesystem::path file = LocateProfile(name);
     std::lock_guard guard(WriteMutex());
     CFolderLock lock(file.parent_path());
-    std::string old;
-    ReadResult read = ReadWhole(file, old);
-    // A file that exists but cannot be read must not be replaced by the edit alone.
-    if (read == ReadResult::failed)
-        return false;
     try {
-        CIniText ini(old);
+        const CProfileSnapshot old(file);
+        // A file that exists but cannot be read must not be replaced by the edit alone.
+        if (old.GetState() == CProfileSnapshot::State::failed)
+            return false;
+        CIniText ini(old.Text());
         if (!change(ini))
             return true;
         std::string text = ini.Text();
-        if (read == ReadResult::ok && text == old)
+        if (old.GetState() == CProfileSnapshot::State::ok && text == old.Text())
             return true;
         CAtomicSave save(file);
         save.File().Write(text.data(), text.size());
@@ -134,15 +94,6 @@ template <typename Change> bool Edit(const std::filesystem::path& name, Change c
     } catch (const std::bad_alloc&) {
         return false;
     }
-}
-
-std::optional<std::string> Lookup(const std::filesystem::path& file, const std::string& section,
-                                  const std::string& key)
-{
-    std::string text;
-    if (ReadWhole(file, text) != ReadResult::ok)
-        return std::nullopt;
-    return CIniText(text).Find(section, key);
 }
 
 std::filesystem::path HomeDirectory()
@@ -176,27 +127,27 @@ std::filesystem::path ProfilePath(const std::string& fileName)
     return dir / fileName;
 }
 
+std::filesystem::path LocateProfile(const std::filesystem::path& file)
+{
+    return file.has_parent_path() || file.empty() ? file : ProfilePath(file.string());
+}
+
 std::string GetString(const std::filesystem::path& file, const std::string& section, const std::string& key,
                       const std::string& defaultValue)
 {
-    return Lookup(file, section, key).value_or(defaultValue);
+    return CProfileSnapshot(file).GetString(section, key, defaultValue);
 }
 
 int GetInt(const std::filesystem::path& file, const std::string& section, const std::string& key,
            int defaultValue)
 {
-    auto value = Lookup(file, section, key);
-    return value ? ParseInt(*value, defaultValue) : defaultValue;
+    return CProfileSnapshot(file).GetInt(section, key, defaultValue);
 }
 
 double GetDouble(const std::filesystem::path& file, const std::string& section, const std::string& key,
                  double defaultValue)
 {
-    auto value = Lookup(file, section, key);
-    double parsed = defaultValue;
-    if (value && ParseDouble(*value, parsed))
-        return parsed;
-    return defaultValue;
+    return CProfileSnapshot(file).GetDouble(section, key, defaultValue);
 }
 
 bool WriteString(const std::filesystem::path& file, const std::string& section, const std::string& key,
@@ -206,6 +157,22 @@ bool WriteString(const std::filesystem::path& file, const std::string& section, 
         return false;
     return Edit(file, [&](CIniText& ini) {
         ini.Set(section, key, value);
+        return true;
+    });
+}
+
+bool WriteStrings(const std::filesystem::path& file, const std::string& section,
+                  const std::vector<std::pair<std::string, std::string>>& values)
+{
+    if (!ValidSection(section))
+        return false;
+    for (const auto& [key, value] : values) {
+        if (!ValidKey(key) || HasLineBreak(value))
+            return false;
+    }
+    return Edit(file, [&](CIniText& ini) {
+        for (const auto& [key, value] : values)
+            ini.Set(section, key, value);
         return true;
     });
 }
@@ -239,18 +206,18 @@ bool DeleteSection(const std::filesystem::path& file, const std::string& section
 
 std::vector<std::string> GetSections(const std::filesystem::path& file)
 {
-    std::string text;
-    if (ReadWhole(file, text) != ReadResult::ok)
+    const CProfileSnapshot snapshot(file);
+    if (snapshot.GetState() != CProfileSnapshot::State::ok)
         return {};
-    return CIniText(text).Sections();
+    return snapshot.Ini().Sections();
 }
 
 std::vector<std::string> GetKeys(const std::filesystem::path& file, const std::string& section)
 {
-    std::string text;
-    if (ReadWhole(file, text) != ReadResult::ok)
+    const CProfileSnapshot snapshot(file);
+    if (snapshot.GetState() != CProfileSnapshot::State::ok)
         return {};
-    return CIniText(text).Keys(section);
+    return snapshot.Ini().Keys(section);
 }
 
 } // namespace corvale::profile

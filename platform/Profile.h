@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvale::profile {
@@ -15,7 +16,12 @@ std::filesystem::path ProfileDirectory();
 // A profile file of that name in the profile directory (the name keeps its
 // case); the directory is created when it does not exist yet.
 std::filesystem::path ProfilePath(const std::string& fileName);
+// The file a profile call means: a bare file name names a file in the profile
+// directory, as the private-profile functions take it; other paths stay.
+std::filesystem::path LocateProfile(const std::filesystem::path& file);
 
+// Each call reads the file afresh; CProfileSnapshot (ProfileSnapshot.h) reads
+// it once for many lookups. A value holding a NUL byte gives the default.
 std::string GetString(const std::filesystem::path& file, const std::string& section, const std::string& key,
                       const std::string& defaultValue);
 // C-style integer: sign, 0x, stops at the first non-digit, saturates at the
@@ -26,12 +32,16 @@ int GetInt(const std::filesystem::path& file, const std::string& section, const 
 double GetDouble(const std::filesystem::path& file, const std::string& section, const std::string& key,
                  double defaultValue);
 
-// False when the write failed, the key or value holds CR or LF, or a name
+// False when the write failed, the key or value holds CR, LF or NUL, or a name
 // would read back as something else (a key with '=' or starting with '[', ';'
 // or '#', an empty key, a section with ']'). An existing file that cannot be
 // read, or is read-only, is never replaced.
 bool WriteString(const std::filesystem::path& file, const std::string& section, const std::string& key,
                  const std::string& value);
+// Several keys of one section in one read and one write of the file; nothing
+// is written when any key or value would be refused.
+bool WriteStrings(const std::filesystem::path& file, const std::string& section,
+                  const std::vector<std::pair<std::string, std::string>>& values);
 bool WriteInt(const std::filesystem::path& file, const std::string& section, const std::string& key,
               int value);
 // printf-style format for one double ("%.2lf"), applied in the C locale.

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace corvale {
@@ -341,6 +343,38 @@ TEST_F(SettingsTest, EfValuesAndNumbersIgnoreACommaDecimalLocale)
     }
     std::setlocale(LC_NUMERIC, "C");
     ::unsetenv("LOCPATH");
+}
+
+// A FIFO in place of the INI file loads the defaults at once and stays a FIFO;
+// the child's alarm turns a hang into a failure.
+TEST_F(SettingsTest, FifoInPlaceOfTheIniFileLoadsTheDefaults)
+{
+    for (const CModelProfile* model : {&kR920A, &kQXR580}) {
+        SelectModel(*model);
+        ASSERT_EQ(::mkfifo(IniFile().c_str(), 0600), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(20);
+            CDriverSettings s;
+            s.LoadBasic();
+            s.LoadSystem();
+            const std::vector<std::string> names = s.LoadMediaNames();
+            std::string viscosity = "x", voltage = "y";
+            s.LoadCurveFiles(viscosity, voltage);
+            const bool ok = s.m_nPrintOffset == CDriverSettings().m_nPrintOffset && names.size() == 15 &&
+                            names[3] == "Media3" && viscosity.empty() && s.LoadEfValues().front() == 1.0;
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << model->iniFileName << ": the load hung on the FIFO";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << model->iniFileName;
+        struct stat st {};
+        ASSERT_EQ(::lstat(IniFile().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        std::filesystem::remove(IniFile());
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The tile cache: run-length codes, slot runs, the budget, the swap file and
 // the reading of tiles from an image's tiled file.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -526,6 +527,63 @@ TEST_F(TileCache, BudgetFromTheProfile)
     cache.Init();
     EXPECT_EQ(cache.GetSwapPath(), spare.Folder() + "_@rareriZ.tmp");
     SetMemoryStatusOverride(nullptr);
+    unsetenv("CORVALE_PROFILE_DIR");
+    unsetenv("TMPDIR");
+}
+
+// The swap file is only ever one the cache made: a TmpDisk value cut short by
+// a NUL byte must not reach the user's file its first part names, and a FIFO
+// in place of the profile must not stop the start-up.
+TEST_F(TileCache, ProfileCannotPointTheSwapFileAtAnotherFile)
+{
+    using namespace std::string_literals;
+    TempFolder profileDir;
+    TempFolder spare;
+    setenv("CORVALE_PROFILE_DIR", profileDir.Path().c_str(), 1);
+    setenv("TMPDIR", spare.Path().c_str(), 1);
+    const std::string design = spare.Folder() + "design.pcx";
+    std::ofstream(design) << "the user's design";
+    chmod(design.c_str(), 0600);
+    std::ofstream(profileDir.Path() / "Corvale.INI", std::ios::binary)
+        << "[SystemSetUp]\nTmpDisk="s << design << "\0/"s
+        << "\n";
+    {
+        CTileCache cache;
+        cache.Init();
+        EXPECT_EQ(cache.GetSwapPath(), spare.Folder() + "_@browseLumo.tmp");
+    }
+    // Named in full as a folder whose swap name is an existing file of the user's.
+    const std::string planted = spare.Folder() + "x_@browseLumo.tmp";
+    std::ofstream(planted) << "not a swap file";
+    chmod(planted.c_str(), 0644);
+    std::ofstream(profileDir.Path() / "Corvale.INI") << "[SystemSetUp]\nTmpDisk=" << spare.Folder() << "x\n";
+    {
+        CTileCache cache;
+        cache.Init();
+        EXPECT_EQ(cache.GetSwapPath(), spare.Folder() + "_@rareriZ.tmp");
+    }
+    std::ifstream kept(design);
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "the user's design");
+    std::ifstream keptToo(planted);
+    std::getline(keptToo, text);
+    EXPECT_EQ(text, "not a swap file");
+
+    std::filesystem::remove(profileDir.Path() / "Corvale.INI");
+    ASSERT_EQ(mkfifo((profileDir.Path() / "Corvale.INI").c_str(), 0600), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);
+        CTileCache cache;
+        cache.Init();
+        _exit(cache.GetSwapPath() == spare.Folder() + "_@browseLumo.tmp" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "the start-up hung on the FIFO";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     unsetenv("CORVALE_PROFILE_DIR");
     unsetenv("TMPDIR");
 }

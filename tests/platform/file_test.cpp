@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -226,19 +227,33 @@ TEST(File, PrivateFilesStayOurs)
     }
     EXPECT_EQ(std::filesystem::status(dir / "_@swap.tmp").permissions() & std::filesystem::perms::all,
               std::filesystem::perms(0600));
-    // Found readable by others: made private before anything is written.
-    WriteBytes(dir / "open.tmp", "x");
-    std::filesystem::permissions(dir / "open.tmp", std::filesystem::perms(0666));
+    // Our own earlier private file is taken again, and emptied.
+    WriteBytes(dir / "_@swap.tmp", "old");
     {
-        CFile swap(dir / "open.tmp", flags);
+        CFile swap(dir / "_@swap.tmp", flags);
+        EXPECT_EQ(swap.GetLength(), 0u);
     }
+    // Any other file is none of ours: refused and left exactly as it was.
+    WriteBytes(dir / "open.tmp", "x");
+    std::filesystem::permissions(dir / "open.tmp", std::filesystem::perms(0644));
+    std::filesystem::create_directory(dir / "folder.tmp");
+    ASSERT_EQ(mkfifo((dir / "fifo.tmp").c_str(), 0600), 0);
+    for (const char* name : {"open.tmp", "folder.tmp", "fifo.tmp"}) {
+        CFile swap;
+        EXPECT_NE(swap.TryOpen(dir / name, flags), 0) << name;
+    }
+    EXPECT_EQ(ReadBytes(dir / "open.tmp"), "x");
     EXPECT_EQ(std::filesystem::status(dir / "open.tmp").permissions() & std::filesystem::perms::all,
-              std::filesystem::perms(0600));
+              std::filesystem::perms(0644));
+    // A path with a NUL byte never reaches the file its first part names.
+    const std::string cut = (dir / "open.tmp").string() + std::string(1, '\0') + "_@swap.tmp";
+    CFile swap;
+    EXPECT_NE(swap.TryOpen(std::filesystem::path(cut), flags), 0);
+    EXPECT_EQ(ReadBytes(dir / "open.tmp"), "x");
     // Planted by another user: refused.
     WriteBytes(dir / "planted.tmp", "theirs");
     if (chown((dir / "planted.tmp").c_str(), 65534, 65534) != 0)
         GTEST_SKIP() << "cannot give a file to another user here";
-    CFile swap;
     EXPECT_EQ(swap.TryOpen(dir / "planted.tmp", flags), CFileException::accessDenied);
     EXPECT_EQ(ReadBytes(dir / "planted.tmp"), "theirs");
 }

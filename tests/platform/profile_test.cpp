@@ -1,8 +1,10 @@
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 
 #include "TempFolder.h"
 #include "platform/Profile.h"
+#include "platform/ProfileSnapshot.h"
 
 namespace profile = corvale::profile;
 using Path = std::filesystem::path;
@@ -28,7 +31,7 @@ Action Int(const char* section, const char* key, int defaultValue = 777)
     return [=](const Path& f) { return std::to_string(profile::GetInt(f, section, key, defaultValue)); };
 }
 
-Action Put(const char* section, const char* key, const char* value)
+Action Put(const char* section, const char* key, std::string value)
 {
     return [=](const Path& f) { return profile::WriteString(f, section, key, value) ? "ok" : "refused"; };
 }
@@ -110,6 +113,7 @@ TEST(Profile, Semantics)
         {"key like a section refused", "[A]\nk=1\n", Put("A", "[B]", "1"), "refused", nullptr},
         {"key like a comment refused", "[A]\nk=1\n", Put("A", ";k", "1"), "refused", nullptr},
         {"section with ] refused", "[A]\nk=1\n", Put("A]x", "k", "1"), "refused", nullptr},
+        {"value with NUL refused", "[A]\nk=1\n", Put("A", "k", std::string("a\0b", 3)), "refused", nullptr},
         {"delete key, every duplicate", "[A]\nk=1\nj=2\nK=3\n", DelKey("a", "K"), "ok", "[A]\nj=2\n"},
         {"delete missing key changes nothing", "[A]\nj=2", DelKey("A", "k"), "ok", nullptr},
         {"delete key of missing file creates none", nullptr, DelKey("A", "k"), "ok", nullptr},
@@ -408,4 +412,88 @@ TEST(Profile, NumbersIgnoreTheLocale)
     EXPECT_EQ(profile::GetDouble(file, "efValues", "Head0", 1.0), 1.0);
     EXPECT_EQ(profile::GetDouble(file, "efValues", "Head1", 1.0), 1.0);
     std::setlocale(LC_ALL, "C");
+}
+
+// One read answers every lookup as the single-key calls do on the same text.
+TEST(Profile, SnapshotAnswersAsSingleLookups)
+{
+    TempFolder dir;
+    const Path file = dir / "R920A.INI";
+    WriteBytes(file, "[Parameters]\r\nPrintMODE = 3\r\nHex=0x1F\r\nk=\"quoted\"\r\n[media0]\r\nXComp1=-7\r\n"
+                     "[Parameters]\r\nPrintMODE=9\r\n[efValues]\r\nHead0=1.25\r\nHead1=bad\r\n");
+    const profile::CProfileSnapshot snapshot(file);
+    ASSERT_EQ(snapshot.GetState(), profile::CProfileSnapshot::State::ok);
+    const struct {
+        const char* section;
+        const char* key;
+    } keys[] = {{"Parameters", "PrintMODE"}, {"parameters", "hex"}, {"Parameters", "k"},
+                {"Media0", "XComp1"},        {"Media0", "XComp2"},  {"Missing", "k"},
+                {"efValues", "Head0"},       {"efValues", "Head1"}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(std::string(k.section) + "/" + k.key);
+        EXPECT_EQ(snapshot.GetString(k.section, k.key, "d"), profile::GetString(file, k.section, k.key, "d"));
+        EXPECT_EQ(snapshot.GetInt(k.section, k.key, 5), profile::GetInt(file, k.section, k.key, 5));
+        EXPECT_EQ(snapshot.GetDouble(k.section, k.key, 0.5), profile::GetDouble(file, k.section, k.key, 0.5));
+    }
+    EXPECT_EQ(snapshot.GetInt("Parameters", "PrintMODE", 0), 3);
+    // The snapshot is the file as it was read.
+    WriteBytes(file, "[Parameters]\nPrintMODE=4\n");
+    EXPECT_EQ(snapshot.GetInt("Parameters", "PrintMODE", 0), 3);
+    EXPECT_EQ(profile::CProfileSnapshot(file).GetInt("Parameters", "PrintMODE", 0), 4);
+    EXPECT_EQ(profile::CProfileSnapshot(dir / "missing.ini").GetState(),
+              profile::CProfileSnapshot::State::missing);
+}
+
+TEST(Profile, BatchWriteIsAllOrNothing)
+{
+    TempFolder dir;
+    const Path file = dir / "a.ini";
+    WriteBytes(file, "[Media Name]\nMedia1=Silk\n[B]\nx=1\n");
+    EXPECT_TRUE(profile::WriteStrings(file, "media name",
+                                      {{"Media0", "Cotton"}, {"Media1", "Silk"}, {"Media2", "2"}}));
+    EXPECT_EQ(ReadBytes(file), "[Media Name]\nMedia1=Silk\nMedia0=Cotton\nMedia2=2\n[B]\nx=1\n");
+    EXPECT_FALSE(profile::WriteStrings(file, "B", {{"x", "2"}, {"y", "a\nb"}}));
+    EXPECT_FALSE(profile::WriteStrings(file, "B", {{"x", "2"}, {"y", std::string("a\0b", 3)}}));
+    EXPECT_FALSE(profile::WriteStrings(file, "B", {{"x", "2"}, {"=y", "1"}}));
+    EXPECT_EQ(ReadBytes(file), "[Media Name]\nMedia1=Silk\nMedia0=Cotton\nMedia2=2\n[B]\nx=1\n");
+}
+
+// A value holding a NUL byte would name another file once it becomes a path.
+TEST(Profile, ValueWithNulIsBad)
+{
+    TempFolder dir;
+    const Path file = dir / "Corvale.INI";
+    using namespace std::string_literals;
+    WriteBytes(file, "[SystemSetUp]\nTmpDisk=/home/u/design.pcx\0/tmp/\nFreeMem=40\n"s);
+    EXPECT_EQ(profile::GetString(file, "SystemSetUp", "TmpDisk", "/var/tmp/"), "/var/tmp/");
+    EXPECT_EQ(profile::CProfileSnapshot(file).GetString("SystemSetUp", "TmpDisk", "/var/tmp/"), "/var/tmp/");
+    EXPECT_EQ(profile::GetInt(file, "SystemSetUp", "FreeMem", 25), 40);
+}
+
+// Something other than a regular file in place of an INI file reads as
+// unreadable at once and is never replaced. The child's alarm turns a hang
+// into a failure.
+TEST(Profile, FifoInPlaceOfTheFileNeitherBlocksNorIsReplaced)
+{
+    TempFolder dir;
+    const Path fifo = dir / "R920A.INI";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);
+        const bool ok =
+            profile::GetString(fifo, "A", "k", "d") == "d" && profile::GetInt(fifo, "A", "k", 7) == 7 &&
+            profile::CProfileSnapshot(fifo).GetState() == profile::CProfileSnapshot::State::failed &&
+            !profile::WriteString(fifo, "A", "k", "v") && !profile::DeleteKey(fifo, "A", "k") &&
+            profile::GetSections(fifo).empty();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "the child hung on the FIFO";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

@@ -1,16 +1,23 @@
-// Composing a 1920 x 1080 screen bitmap from resident layers, against a plain memcpy of the screen's
-// bytes in the same run. Counters: pix/s is destination pixels per second (the memcpy's "pixels" are
-// the screen's 3-byte pixels); per frame times are the benchmark's own.
+// Composing a 1920 x 1080 screen bitmap from resident layers. Each benchmark also times its reference
+// in the same run (medians of several frames) and prints the ratio: x_memcpy against a memcpy of the
+// screen's bytes, x_naive against a per-pixel compositor of the same formulas, x_layers against the
+// layers blitted one by one, x_zoomN against the same frame at zoom N. pix/s is destination pixels per
+// second.
 //
-// Goals: four 1-bit separation layers in at most 10 ms per frame; at least 200 megapixels per second
-// for each blended 24-bit layer; zoomed out, the cost of a frame does not grow with the zoom factor.
+// Goals: four 1-bit separations in at most 5 ms per frame; at least 400 megapixels per second for a
+// 24-bit layer blended over another; zoomed out, a frame of a 1-bit layer at 1:64 within 1.2x of 1:16,
+// and of the rotating repeat within 1.3x from 1:2 to 1:64.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "engine/BlendTable.h"
 #include "engine/Compositor.h"
 #include "engine/RasterImage.h"
 
@@ -54,6 +61,50 @@ void SetPixelRate(benchmark::State& state, double pixelsPerFrame)
                                                  benchmark::Counter::kIsRate, benchmark::Counter::kIs1000);
 }
 
+double Seconds(const std::function<void()>& frame)
+{
+    const auto start = std::chrono::steady_clock::now();
+    frame();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median time of a frame over several runs, after one that is not counted.
+double MedianSeconds(const std::function<void()>& frame, int runs = 9)
+{
+    frame();
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(Seconds(frame));
+    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+    return times[size_t(runs / 2)];
+}
+
+// Runs the benchmark's frames, times the reference before and after them, and prints the ratio of the
+// frame's median to the reference's.
+void RunAgainst(benchmark::State& state, const char* ratio, const std::function<void()>& frame,
+                const std::function<void()>& reference)
+{
+    const double before = MedianSeconds(reference);
+    std::vector<double> times;
+    for (auto _ : state) {
+        times.push_back(Seconds(frame));
+        benchmark::ClobberMemory();
+    }
+    const double after = MedianSeconds(reference);
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    const double median = times[times.size() / 2];
+    state.counters["ms/frame"] = median * 1e3;
+    state.counters["ref_ms"] = std::min(before, after) * 1e3;
+    state.counters[ratio] = median / std::min(before, after);
+}
+
+void MemcpyScreen(Screen& screen, std::vector<uint8_t>& copy)
+{
+    std::memcpy(copy.data(), screen.bits.data(), copy.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+}
+
 void Blit(CRasterImage& layer, Screen& screen, int sw, int sh, int mode, int code)
 {
     const BlitResult r = BlitToDib(layer, screen.header, screen.bits.data(), screen.bits.size(), 0, 0,
@@ -75,22 +126,56 @@ void BM_MemcpyScreen(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyScreen)->Unit(benchmark::kMillisecond);
 
-// Mixture of the four separations: the first on white, the others subtracted.
-void BM_FourOneBitSeparations(benchmark::State& state)
+std::vector<std::unique_ptr<CRasterImage>> Separations()
 {
     std::vector<std::unique_ptr<CRasterImage>> layers;
     for (uint32_t i = 0; i < 4; ++i)
         layers.push_back(RandomLayer(kScreenWidth, kScreenHeight, 1, i + 1));
+    return layers;
+}
+
+// Mixture of the four separations, one layer after the other: the first on white, the others
+// subtracted.
+void SeparationsLayerByLayer(std::vector<std::unique_ptr<CRasterImage>>& layers, Screen& screen)
+{
+    for (size_t i = 0; i < layers.size(); ++i)
+        Blit(*layers[i], screen, kScreenWidth, kScreenHeight, 0, i == 0 ? BlendOnWhite : BlendSubtractSource);
+}
+
+// The same composed in one pass.
+void SeparationsComposed(std::vector<std::unique_ptr<CRasterImage>>& layers, Screen& screen)
+{
+    std::vector<ComposeLayer> stack;
+    for (size_t i = 0; i < layers.size(); ++i)
+        stack.push_back(ComposeLayer{layers[i].get(), i == 0 ? BlendOnWhite : BlendSubtractSource});
+    const BlitResult r = ComposeToDib(stack.data(), int(stack.size()), screen.header, screen.bits.data(),
+                                      screen.bits.size(), 0, 0, kScreenWidth, kScreenHeight, 0, 0, kScreenWidth,
+                                      kScreenHeight, 0);
+    if (!r.Drawn())
+        std::abort();
+}
+
+void BM_FourOneBitSeparations(benchmark::State& state)
+{
+    auto layers = Separations();
     Screen screen;
-    for (auto _ : state) {
-        for (size_t i = 0; i < layers.size(); ++i)
-            Blit(*layers[i], screen, kScreenWidth, kScreenHeight, 0,
-                 i == 0 ? BlendOnWhite : BlendSubtractSource);
-        benchmark::ClobberMemory();
-    }
-    SetPixelRate(state, 4.0 * kScreenWidth * kScreenHeight);
+    std::vector<uint8_t> copy(screen.bits.size());
+    RunAgainst(
+        state, "x_memcpy", [&] { SeparationsComposed(layers, screen); }, [&] { MemcpyScreen(screen, copy); });
+    SetPixelRate(state, double(kScreenWidth) * kScreenHeight);
 }
 BENCHMARK(BM_FourOneBitSeparations)->Unit(benchmark::kMillisecond);
+
+void BM_FourOneBitSeparationsVsLayerByLayer(benchmark::State& state)
+{
+    auto layers = Separations();
+    Screen screen;
+    RunAgainst(
+        state, "x_layers", [&] { SeparationsComposed(layers, screen); },
+        [&] { SeparationsLayerByLayer(layers, screen); });
+    SetPixelRate(state, double(kScreenWidth) * kScreenHeight);
+}
+BENCHMARK(BM_FourOneBitSeparationsVsLayerByLayer)->Unit(benchmark::kMillisecond);
 
 // Overlay of two 24-bit layers: the first on white, the second alpha-blended at half opacity.
 void BM_Blended24BitLayers(benchmark::State& state)
@@ -99,14 +184,44 @@ void BM_Blended24BitLayers(benchmark::State& state)
     auto top = RandomLayer(kScreenWidth, kScreenHeight, 24, 12);
     top->m_nOpacity = 50;
     Screen screen;
-    for (auto _ : state) {
-        Blit(*bottom, screen, kScreenWidth, kScreenHeight, 0, BlendOnWhite);
-        Blit(*top, screen, kScreenWidth, kScreenHeight, 0, BlendAlpha);
-        benchmark::ClobberMemory();
-    }
+    std::vector<uint8_t> copy(screen.bits.size());
+    RunAgainst(
+        state, "x_memcpy",
+        [&] {
+            Blit(*bottom, screen, kScreenWidth, kScreenHeight, 0, BlendOnWhite);
+            Blit(*top, screen, kScreenWidth, kScreenHeight, 0, BlendAlpha);
+        },
+        [&] { MemcpyScreen(screen, copy); });
     SetPixelRate(state, 2.0 * kScreenWidth * kScreenHeight);
 }
 BENCHMARK(BM_Blended24BitLayers)->Unit(benchmark::kMillisecond);
+
+// The compositor's formulas byte by byte over rows read whole: the reference of the blend benchmark.
+void NaiveBlit(CRasterImage& layer, Screen& screen, int code)
+{
+    const int64_t stride = (int64_t{kScreenWidth} * 24 + 31) / 32 * 4;
+    std::vector<uint8_t> row(size_t(kScreenWidth) * 3);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        layer.GetRow(row.data(), y);
+        uint8_t* dib = screen.bits.data() + (kScreenHeight - 1 - y) * stride;
+        for (size_t i = 0; i < row.size(); ++i)
+            dib[i] = BlendChannel(code, row[i], dib[i], layer.m_nOpacity);
+    }
+}
+
+// One 24-bit layer at 60 % opacity blended over what the screen holds, by each code.
+void BM_Blend24BitLayer(benchmark::State& state)
+{
+    const int code = int(state.range(0));
+    auto layer = RandomLayer(kScreenWidth, kScreenHeight, 24, 13);
+    layer->m_nOpacity = 60;
+    Screen screen;
+    RunAgainst(
+        state, "x_naive", [&] { Blit(*layer, screen, kScreenWidth, kScreenHeight, 0, code); },
+        [&] { NaiveBlit(*layer, screen, code); });
+    SetPixelRate(state, double(kScreenWidth) * kScreenHeight);
+}
+BENCHMARK(BM_Blend24BitLayer)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 
 // One 1-bit layer of 60000 x 40000 shown at 1:zoom, with the half-drop repeat so that any window of the
 // plane exists; every tile is made resident before the timing starts.

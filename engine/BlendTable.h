@@ -1,6 +1,7 @@
 // Blend codes of the compositor and the lookup tables that make blending one lookup per channel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,16 +34,20 @@ int32_t ClampOpacity(int32_t opacity);
 // (0..100); every division truncates.
 uint8_t BlendChannel(int32_t code, int32_t s, int32_t d, int32_t op);
 
-// Empty when no table is needed (a copy between images of one depth).
+// n channel bytes of code (1 and up; above 4 counts as 4) for sources s and destinations d at opacity
+// op (0..100), computed sixteen bytes at a time with exactly the results of BlendChannel; out may be
+// s or d. Code 1 does not read d.
+void BlendBytes(int32_t code, int32_t op, const uint8_t* s, const uint8_t* d, uint8_t* out, size_t n);
+
+// Empty when no table is needed (a copy between images of one depth, or a 24-bit source, which is
+// blended by BlendBytes).
 using BlendTable = std::vector<uint8_t>;
 
 // The table for a source of sourceBits (1, 8 or 24) with palette (paletteEntries entries of B, G, R,
 // reserved; unused for 24 bits) blended by code at opacity into a destination of destinationBits:
-// - code 0, same depth: none;
+// - code 0, same depth, or any code from 24 bits: none;
 // - code 0 indexed into 24 bits, or code 1 indexed: the palette, 4 bytes per entry, reserved byte 0,
 //   each channel through the code 1 formula for code 1;
-// - code 1, 24 bits: 256 bytes T[s];
-// - codes 2 and up, 24 bits: 65536 bytes T[s x 256 + d];
 // - codes 2 and up, indexed: 768 bytes per entry, T[e x 768 + ch x 256 + d] (ch 0 B, 1 G, 2 R).
 // The opacity is clamped to 0..100; code must be >= 0.
 BlendTable BuildBlendTable(int32_t sourceBits, const uint8_t* palette, int32_t paletteEntries,

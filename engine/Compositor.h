@@ -50,6 +50,23 @@ BlitResult BlitToImage(CRasterImage& source, CRasterImage& destination, int32_t 
                        int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t repeatMode,
                        int32_t blendCode);
 
+// One layer of a composition and the code it is drawn with.
+struct ComposeLayer {
+    CRasterImage* pImage = nullptr;
+    int32_t nBlendCode = BlendCopy;
+};
+
+// Up to this many one-bit layers (the four separations of a print) are composed in one pass.
+inline constexpr int kMaxCombinedLayers = 4;
+
+// The layers blitted one after the other, each with its code, from the same source rectangle into the
+// same rectangle of the DIB: the pixels and the result are those of BlitToDib called for each in turn,
+// stopping at the first that is not drawn. One-bit layers whose first code does not read the
+// destination (BlendCopy, BlendOnWhite) are composed in one pass, one colour lookup per pixel.
+BlitResult ComposeToDib(const ComposeLayer* layers, int count, const BITMAPINFOHEADER& header, uint8_t* bits,
+                        size_t bitsSize, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                        int32_t sw, int32_t sh, int32_t repeatMode);
+
 // Shows the failure of a blit once through the error reporters, and forgets it; nothing for a blit
 // that was drawn or rejected. Painting calls it when the picture is done, never in the middle.
 void ReportBlitFailure(BlitResult& result);

@@ -48,21 +48,16 @@ void Copy1(const uint8_t* row, int32_t dw, const uint8_t*, const RowTarget& t)
         *out = uint8_t(row[i] ? (*out | (1 << bit)) : (*out & ~(1 << bit)));
 }
 
-void LightenBytes(uint8_t* out, const uint8_t* row, int32_t dw, const uint8_t* table)
+// The lighten and blend writers of 24-bit sources compute the code's formula on whole rows.
+void LightenToImage(const uint8_t* row, int32_t dw, const uint8_t*, const RowTarget& t)
 {
-    for (size_t i = 0, n = size_t(dw) * 3; i < n; ++i)
-        out[i] = table[row[i]];
-}
-
-void LightenToImage(const uint8_t* row, int32_t dw, const uint8_t* table, const RowTarget& t)
-{
-    LightenBytes(t.pConversion, row, dw, table);
+    BlendBytes(BlendOnWhite, t.nOpacity, row, row, t.pConversion, size_t(dw) * 3);
     t.pImage->PutRowSpan(t.pConversion, t.nY, t.nX, dw);
 }
 
-void LightenToDib(const uint8_t* row, int32_t dw, const uint8_t* table, const RowTarget& t)
+void LightenToDib(const uint8_t* row, int32_t dw, const uint8_t*, const RowTarget& t)
 {
-    LightenBytes(t.pDibRow + size_t(t.nX) * 3, row, dw, table);
+    BlendBytes(BlendOnWhite, t.nOpacity, row, row, t.pDibRow + size_t(t.nX) * 3, size_t(dw) * 3);
 }
 
 // For a two-colour source: entry e holds four pixels whose indices are the bits of e (first pixel
@@ -121,23 +116,23 @@ void PaletteToDib(const uint8_t* row, int32_t dw, const uint8_t* table, const Ro
     PaletteBytes(t.pDibRow + size_t(t.nX) * 3, row, dw, table, t.nEntries);
 }
 
-// out may be dest itself.
-void Blend24Bytes(uint8_t* out, const uint8_t* row, const uint8_t* dest, int32_t dw, const uint8_t* table)
+// d from the destination row read beforehand.
+template <int32_t Code> void Blend24ToImage(const uint8_t* row, int32_t dw, const uint8_t*, const RowTarget& t)
 {
-    for (size_t i = 0, n = size_t(dw) * 3; i < n; ++i)
-        out[i] = table[size_t(row[i]) * 256 + dest[i]];
-}
-
-void Blend24ToImage(const uint8_t* row, int32_t dw, const uint8_t* table, const RowTarget& t)
-{
-    Blend24Bytes(t.pConversion, row, t.pRead, dw, table);
+    BlendBytes(Code, t.nOpacity, row, t.pRead, t.pConversion, size_t(dw) * 3);
     t.pImage->PutRowSpan(t.pConversion, t.nY, t.nX, dw);
 }
 
-void Blend24ToDib(const uint8_t* row, int32_t dw, const uint8_t* table, const RowTarget& t)
+// d read from the DIB in place.
+template <int32_t Code> void Blend24ToDib(const uint8_t* row, int32_t dw, const uint8_t*, const RowTarget& t)
 {
     uint8_t* dib = t.pDibRow + size_t(t.nX) * 3;
-    Blend24Bytes(dib, row, dib, dw, table);
+    BlendBytes(Code, t.nOpacity, row, dib, dib, size_t(dw) * 3);
+}
+
+template <int32_t Code> RowWriter Blend24Writer(bool toImage)
+{
+    return toImage ? Blend24ToImage<Code> : Blend24ToDib<Code>;
 }
 
 void BlendIndexedBytes(uint8_t* out, const uint8_t* row, const uint8_t* dest, int32_t dw,
@@ -224,6 +219,46 @@ void BlendIndexedToDib(const uint8_t* row, int32_t dw, const uint8_t* table, con
 
 } // namespace
 
+ColourPairs MakeColourPairs(const uint8_t* table, int32_t entries)
+{
+    ColourPairs pairs(256, 0);
+    for (int32_t a = 0; a < entries; ++a) {
+        for (int32_t b = 0; b < entries; ++b) {
+            uint64_t pair = 0;
+            for (int ch = 0; ch < 3; ++ch)
+                pair |= uint64_t(table[a * 4 + ch]) << (8 * ch) | uint64_t(table[b * 4 + ch]) << (8 * ch + 24);
+            pairs[size_t(a | b << 4)] = pair;
+        }
+    }
+    return pairs;
+}
+
+void CombinedRow(uint8_t* out, const uint8_t* const* rows, int count, int32_t dw, const ColourPairs& pairs,
+                 const uint8_t* table)
+{
+    int32_t i = 0;
+    // Eight pixels a word: layer l's bytes of 0 or 1 shifted by l stay in their byte, so the word holds
+    // eight indices; folding each byte pair gives four pair entries in the even bytes. Each pair's eight
+    // bytes end two bytes into the next pixel, which is written after them.
+    for (; i + 9 <= dw; i += 8, out += 24) {
+        uint64_t index = 0;
+        for (int l = 0; l < count; ++l) {
+            uint64_t pixels;
+            std::memcpy(&pixels, rows[l] + i, 8);
+            index |= pixels << l;
+        }
+        index = (index | index >> 4) & 0x00FF00FF00FF00FFull;
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(out + 6 * k, &pairs[size_t(index >> (16 * k)) & 0xFF], 8);
+    }
+    for (; i < dw; ++i, out += 3) {
+        size_t index = 0;
+        for (int l = 0; l < count; ++l)
+            index |= size_t(rows[l][i]) << l;
+        std::memcpy(out, table + index * 4, 3);
+    }
+}
+
 BlendTable MakeBlendTable(const CRasterImage& source, int32_t destinationBits, int32_t code,
                           RowWriter& writer, bool toImage)
 {
@@ -241,7 +276,9 @@ BlendTable MakeBlendTable(const CRasterImage& source, int32_t destinationBits, i
         else
             writer = toImage ? PaletteToImage : PaletteToDib;
     } else if (bits == 24) {
-        writer = toImage ? Blend24ToImage : Blend24ToDib;
+        writer = blend == BlendSubtractSource ? Blend24Writer<BlendSubtractSource>(toImage)
+                 : blend == BlendSubtractDest ? Blend24Writer<BlendSubtractDest>(toImage)
+                                              : Blend24Writer<BlendAlpha>(toImage);
     } else if (toImage) {
         writer = BlendIndexedToImage;
     } else {

@@ -49,20 +49,8 @@ TEST(BlendTable, TablesHoldTheFormulaForEveryCodeDepthAndOpacity)
     for (int code : {0, 1, 2, 3, 4, 9}) {
         for (int op : {0, 50, 100, -30, 130}) {
             SCOPED_TRACE(::testing::Message() << "code " << code << " opacity " << op);
-            const BlendTable t24 = BuildBlendTable(24, nullptr, 0, 24, code, op);
-            if (code == 0) {
-                EXPECT_TRUE(t24.empty());
-            } else if (code == 1) {
-                ASSERT_EQ(t24.size(), 256u);
-                for (int s = 0; s < 256; ++s)
-                    ASSERT_EQ(t24[size_t(s)], NaiveBlend(1, s, 0, op));
-            } else {
-                ASSERT_EQ(t24.size(), 65536u);
-                for (int s = 0; s < 256; ++s) {
-                    for (int d = 0; d < 256; ++d)
-                        ASSERT_EQ(t24[size_t(s) * 256 + d], NaiveBlend(code, s, d, op)) << s << "," << d;
-                }
-            }
+            // 24-bit sources are blended by BlendBytes, without a table.
+            EXPECT_TRUE(BuildBlendTable(24, nullptr, 0, 24, code, op).empty());
             for (int bits : {1, 8}) {
                 const int entries = bits == 1 ? 2 : 256;
                 if (code == 0) {
@@ -87,6 +75,33 @@ TEST(BlendTable, TablesHoldTheFormulaForEveryCodeDepthAndOpacity)
                         }
                     }
                 }
+            }
+        }
+    }
+}
+
+// Every source and destination byte at every opacity, for every code (9 counts as 4): the whole rows
+// of sixteen bytes and the bytes after them, computed in place over the destination and apart.
+TEST(BlendTable, BlendBytesHoldTheFormulaForEveryByteAndOpacity)
+{
+    std::vector<uint8_t> s(65536 + 7);
+    std::vector<uint8_t> d(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        s[i] = uint8_t(i >> 8);
+        d[i] = uint8_t(i);
+    }
+    std::vector<uint8_t> out(s.size());
+    for (int code : {1, 2, 3, 4, 9}) {
+        for (int op = 0; op <= 100; ++op) {
+            SCOPED_TRACE(::testing::Message() << "code " << code << " opacity " << op);
+            // Starting one byte in, so that the last bytes are left over from the groups of sixteen.
+            BlendBytes(code, op, s.data() + 1, d.data() + 1, out.data() + 1, s.size() - 1);
+            std::vector<uint8_t> inPlace = d;
+            BlendBytes(code, op, s.data() + 1, inPlace.data() + 1, inPlace.data() + 1, s.size() - 1);
+            for (size_t i = 1; i < s.size(); ++i) {
+                const int expected = NaiveBlend(code, s[i], code == 1 ? 0 : d[i], op);
+                ASSERT_EQ(out[i], expected) << "s " << int(s[i]) << " d " << int(d[i]);
+                ASSERT_EQ(inPlace[i], expected) << "s " << int(s[i]) << " d " << int(d[i]);
             }
         }
     }

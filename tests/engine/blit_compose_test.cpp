@@ -262,19 +262,104 @@ TEST(BlitCompose, IntoImagesLikeTheNaiveCompositor)
     EXPECT_GT(drawn, 150);
 }
 
+// Whether the blit's source rectangle lies wholly in the plane of its mode.
+bool Inside(const Layer& src, const Blit& b)
+{
+    const auto extent = ref::Extent(b.mode, true, src.width, src.height);
+    return !extent || (b.sx >= 0 && b.sy >= 0 && int64_t{b.sx} + b.sw <= extent->first &&
+                       int64_t{b.sy} + b.sh <= extent->second);
+}
+
+// Stacks of layers composed in one call, like the layers drawn one by one by the naive compositor and
+// stopping at the first refused: mostly one-bit separations (composed in one pass), with stacks that
+// cannot be (five layers, other depths, a first code that reads the destination, narrow bitmaps), rows
+// long enough for the groups of pixels, and a rectangle that one layer's plane does not hold.
+TEST(BlitCompose, LayerStacksLikeTheLayersOneByOne)
+{
+    std::mt19937 rng(17);
+    int combined = 0;
+    int refused = 0;
+    for (int n = 0; n < 400; ++n) {
+        const int count = 1 + int(rng() % 5);
+        const int width = 1 + int(rng() % 12);
+        const int height = 1 + int(rng() % 8);
+        std::vector<Layer> layers;
+        std::vector<int> codes;
+        for (int l = 0; l < count; ++l) {
+            const int bits = rng() % 8 ? 1 : std::vector<int>{8, 24}[rng() % 2];
+            const bool sameSize = rng() % 10 != 0;
+            layers.emplace_back(sameSize ? width : 1 + int(rng() % 12), sameSize ? height : 1 + int(rng() % 8),
+                                bits, rng);
+            layers.back().image->m_nOpacity = kOpacities[rng() % 6];
+            codes.push_back(l == 0 && rng() % 4 ? int(rng() % 2) : kCodes[rng() % std::size(kCodes)]);
+        }
+        Blit b{};
+        b.mode = kModes[rng() % std::size(kModes)];
+        PickSource(layers[0], b, rng);
+        b.dw = 1 + int(rng() % 40);
+        b.dh = 1 + int(rng() % 12);
+        b.dx = int(rng() % 9);
+        b.dy = int(rng() % 5);
+        const int dbits = rng() % 6 ? 24 : 1;
+        BITMAPINFOHEADER header;
+        header.biWidth = b.dx + b.dw + int(rng() % 9);
+        header.biHeight = b.dy + b.dh + int(rng() % 4);
+        header.biBitCount = uint16_t(dbits);
+        const int64_t stride = Stride(header.biWidth, dbits);
+        std::vector<uint8_t> bits(size_t(stride * header.biHeight));
+        for (uint8_t& byte : bits)
+            byte = uint8_t(rng());
+        std::vector<uint8_t> expected = bits;
+        std::vector<ComposeLayer> stack;
+        bool drawn = true;
+        bool oneBit = dbits == 24 && count >= 2 && count <= 4 && codes[0] <= 1;
+        for (int l = 0; l < count; ++l) {
+            stack.push_back(ComposeLayer{layers[size_t(l)].image.get(), codes[size_t(l)]});
+            Blit layerBlit = b;
+            layerBlit.code = codes[size_t(l)];
+            oneBit = oneBit && layers[size_t(l)].bits == 1;
+            if (!drawn || !Accepted(layers[size_t(l)], layerBlit, dbits) || !Inside(layers[size_t(l)], layerBlit)) {
+                drawn = false;
+                continue;
+            }
+            for (int j = 0; j < b.dh; ++j) {
+                const int memoryRow = b.dy + b.dh - 1 - j;
+                for (int i = 0; i < b.dw; ++i) {
+                    const uint32_t old = DibPixel(expected, stride, dbits, b.dx + i, memoryRow);
+                    SetDibPixel(expected, stride, dbits, b.dx + i, memoryRow,
+                                Composed(layers[size_t(l)], layerBlit, dbits, i, j, old));
+                }
+            }
+        }
+        combined += oneBit && drawn ? 1 : 0;
+        refused += drawn ? 0 : 1;
+        const BlitResult result = ComposeToDib(stack.data(), count, header, bits.data(), bits.size(), b.dx, b.dy,
+                                               b.dw, b.dh, b.sx, b.sy, b.sw, b.sh, b.mode);
+        ASSERT_EQ(result.nResult, drawn ? 0 : -1) << "case " << n;
+        EXPECT_FALSE(result.failure);
+        ASSERT_EQ(bits, expected) << "case " << n << ": " << count << " layers, mode " << b.mode << " into "
+                                  << dbits << " rect " << b.dx << "," << b.dy << "," << b.dw << "," << b.dh
+                                  << " from " << b.sx << "," << b.sy << "," << b.sw << "," << b.sh;
+        for (const Layer& layer : layers)
+            EXPECT_EQ(layer.image->m_bRepeatOn, 0);
+    }
+    EXPECT_GT(combined, 100);
+    EXPECT_GT(refused, 20);
+}
+
 // Arguments that are refused: -1, no failure, no message, destination and source untouched.
-// Indexed layers into a screen wide enough for the writers' groups of pixels and their chunks to
-// matter: every row length modulo four, chunk edges crossed, unscaled and scaled rows.
+// Indexed and 24-bit layers into a screen wide enough for the writers' groups of pixels and their
+// chunks to matter: every row length modulo four, chunk edges crossed, unscaled and scaled rows.
 TEST(BlitCompose, LongIndexedRowsLikeTheNaiveCompositor)
 {
     std::mt19937 rng(11);
-    for (int n = 0; n < 36; ++n) {
-        const int sbits = n % 2 ? 1 : 8;
+    for (int n = 0; n < 56; ++n) {
+        const int sbits = n >= 36 ? 24 : n % 2 ? 1 : 8;
         Layer src(40 + int(rng() % 30), 3, sbits, rng, 16);
         src.image->m_nOpacity = kOpacities[rng() % 6];
         Blit b{};
         b.mode = 1; // every span of the plane exists
-        b.code = n / 2 % 3;
+        b.code = n >= 36 ? n % 5 : n / 2 % 3;
         b.dw = 1020 + int(rng() % 1100);
         b.dh = 2;
         b.dx = int(rng() % 5);

@@ -13,21 +13,25 @@ if(CORVALE_FUZZ)
   add_link_options(${CORVALE_FUZZ_FLAGS})
 endif()
 
-# corvale_library(name STATIC|SHARED DIRS dir... [LIBS lib...])
-# Collects the sources of the given folders (relative to the current folder).
+# corvale_library(name STATIC|SHARED DIRS dir... [EXCLUDE file...] [LIBS lib...])
+# Collects the sources of the given folders (relative to the current folder);
+# EXCLUDE names files (relative to the current folder) left out of the glob.
+# A library without sources is a mistake (a moved folder, a typo), not an empty target.
 function(corvale_library name kind)
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;LIBS" ${ARGN})
   set(sources)
   foreach(d ${ARG_DIRS})
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+    cmake_path(APPEND CMAKE_CURRENT_SOURCE_DIR ${d} "*.cpp" OUTPUT_VARIABLE pattern)
+    cmake_path(NORMAL_PATH pattern)
+    file(GLOB found CONFIGURE_DEPENDS ${pattern})
     list(APPEND sources ${found})
   endforeach()
+  foreach(f ${ARG_EXCLUDE})
+    cmake_path(ABSOLUTE_PATH f BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE file)
+    list(REMOVE_ITEM sources ${file})
+  endforeach()
   if(NOT sources)
-    # Nothing written yet: keep the target so that dependants configure.
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_LIBS})
-    return()
+    message(FATAL_ERROR "${name}: no sources in ${ARG_DIRS} of ${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   add_library(${name} ${kind} ${sources})
   target_compile_options(${name} PRIVATE ${CORVALE_WARNINGS})
@@ -35,10 +39,12 @@ function(corvale_library name kind)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# corvale_tests(LIBS lib...)
-# Every *_test.cpp in the current folder becomes one GoogleTest program and one CTest test.
+# corvale_tests(LIBS lib... [LABELS label...] [ENVIRONMENT var=value...])
+# Every *_test.cpp in the current folder becomes one GoogleTest program and one CTest test,
+# labelled with its folder's name and LABELS (`gui` for tests that need Qt: the
+# sanitizer run leaves those out).
 function(corvale_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   get_filename_component(area ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   foreach(src ${tests})
@@ -52,6 +58,9 @@ function(corvale_tests)
       CORVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       CORVALE_BINARY_DIR="${PROJECT_BINARY_DIR}")
     add_test(NAME ${target} COMMAND ${target})
-    set_tests_properties(${target} PROPERTIES LABELS ${area} TIMEOUT 600)
+    set_tests_properties(${target} PROPERTIES LABELS "${area};${ARG_LABELS}" TIMEOUT 600)
+    if(ARG_ENVIRONMENT)
+      set_tests_properties(${target} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
   endforeach()
 endfunction()

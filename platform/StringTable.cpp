@@ -14,6 +14,7 @@ namespace {
 struct Strings {
     std::mutex mutex;
     std::unordered_map<int, const StringEntry*> entries;
+    std::vector<int> duplicates;
     std::optional<Language> chosen;
 };
 
@@ -60,8 +61,18 @@ void RegisterStrings(const StringEntry* entries, size_t count)
 {
     Strings& t = Table();
     std::lock_guard lock(t.mutex);
-    for (size_t i = 0; i < count; ++i)
-        t.entries.emplace(entries[i].id, &entries[i]);
+    for (size_t i = 0; i < count; ++i) {
+        auto [it, added] = t.entries.emplace(entries[i].id, &entries[i]);
+        if (!added && it->second != &entries[i])
+            t.duplicates.push_back(entries[i].id);
+    }
+}
+
+std::vector<int> DuplicateStringIds()
+{
+    Strings& t = Table();
+    std::lock_guard lock(t.mutex);
+    return t.duplicates;
 }
 
 std::string LoadString(int id)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace corvale {
 
@@ -23,8 +24,12 @@ void SetLanguage(Language language);
 void UseLocaleLanguage();
 
 // Adds a table of entries (static storage) to this module's strings; an id
-// that is already registered keeps its first text.
+// that is already registered keeps its first text, and is noted as a duplicate
+// unless the same entry registers again.
 void RegisterStrings(const StringEntry* entries, size_t count);
+// Ids that two different entries registered, in the order found (tests check
+// that the tables of one module never share an id).
+std::vector<int> DuplicateStringIds();
 // The text of id in the current language (English where an entry has no
 // Chinese text); empty when there is no such id.
 std::string LoadString(int id);

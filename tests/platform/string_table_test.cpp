@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,9 @@ TEST(StringTable, TextsById)
     EXPECT_TRUE(HasString(900001));
     EXPECT_FALSE(HasString(12345));
     EXPECT_EQ(LoadString(12345), "");
+    // The second table's 57370 is noted; registering a table again is not a duplicate.
+    RegisterStrings(table, std::size(table));
+    EXPECT_EQ(DuplicateStringIds(), std::vector<int>{57370});
     SetLanguage(Language::Chinese);
     EXPECT_EQ(LoadString(57370), "用户中断");
     EXPECT_EQ(LoadString(900001), "English only");

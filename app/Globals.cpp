@@ -1,0 +1,13 @@
+// The program's single global objects, built in this order before main() runs
+// and destroyed in reverse order at exit: the application object, the tile
+// memory manager, then the global helper and the print job (defined here too,
+// in that order, by their owners).
+#include "app/MirelApp.h"
+#include "engine/TileCache.h"
+
+namespace corvale {
+
+CMirelApp theApp;
+CTileCache theTileCache;
+
+} // namespace corvale

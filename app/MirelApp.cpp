@@ -1,0 +1,313 @@
+#include "app/MirelApp.h"
+
+#include <QApplication>
+#include <cmath>
+#include <exception>
+#include <new>
+
+#include "app/AppServices.h"
+#include "app/MainFrame.h"
+#include "app/MirelDoc.h"
+#include "engine/ErrorReport.h"
+#include "engine/RasterImage.h"
+#include "engine/TileCache.h"
+#include "platform/Exceptions.h"
+#include "platform/Profile.h"
+#include "resources/app/AppCommands.h"
+#include "resources/app/AppStrings.h"
+
+namespace corvale {
+
+namespace {
+
+// ZivezoLayer/TypeSel, written at every start.
+constexpr int kTypeSel = 4;
+
+// A colour byte from the profile: any integer taken modulo 256 (-1 gives 255, 300 gives 44).
+uint8_t ColorByte(int value)
+{
+    return uint8_t(unsigned(value) & 0xFFu);
+}
+
+// A palette index from the profile: -1 (none) for any negative value.
+int ColorIndex(int value)
+{
+    return value < 0 ? -1 : value;
+}
+
+COLORREF ReadColor(const std::filesystem::path& profile, const char* r, const char* g, const char* b,
+                   int defaultValue)
+{
+    const uint8_t red = ColorByte(profile::GetInt(profile, "PenColor", r, defaultValue));
+    const uint8_t green = ColorByte(profile::GetInt(profile, "PenColor", g, defaultValue));
+    const uint8_t blue = ColorByte(profile::GetInt(profile, "PenColor", b, defaultValue));
+    return COLORREF(red) | COLORREF(green) << 8 | COLORREF(blue) << 16;
+}
+
+} // namespace
+
+uint64_t ScreenBufferBytes(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    return 4 * ((3 * uint64_t(width) + 3) / 4) * uint64_t(height);
+}
+
+uint64_t DisplayBufferBytes(int horzRes, int vertRes)
+{
+    return ScreenBufferBytes(horzRes + 64, vertRes + 64);
+}
+
+int32_t PixelsPerMetre(int dpi)
+{
+    return int32_t(std::floor(dpi * 1000 * 0.03937007874015748 + 0.5));
+}
+
+CMirelApp::CMirelApp() : m_nStatusUnit(0), m_recentFiles(kRecentFileCount)
+{
+    RegisterCommands();
+}
+
+CMirelApp::~CMirelApp()
+{
+    m_pScreenBits.reset();
+    m_nScreenBufferSize = 0;
+    WritePenColors();
+}
+
+std::filesystem::path CMirelApp::ProfileFile()
+{
+    return profile::ProfilePath("Corvale.INI");
+}
+
+void CMirelApp::RegisterCommands()
+{
+    OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + kRecentFileCount - 1,
+                   [this](int id) { OnOpenRecentFile(id); });
+    OnUpdateCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + kRecentFileCount - 1, [this](CCmdUI& ui) {
+        ui.Enable(ui.m_nID - ID_FILE_MRU_FILE1 < m_recentFiles.GetCount());
+    });
+}
+
+bool CMirelApp::InitInstance()
+{
+    RegisterAppStrings();
+    m_nExitCode = 0;
+    m_bStarted = false;
+    m_bColorsRead = false;
+    // The profile's recent files (eight).
+    m_recentFiles.ReadList(ProfileFile());
+
+    // Without a swap file no image can be held: one message, and no window.
+    bool swapOpen = false;
+    RunGuarded([&] {
+        try {
+            theTileCache.Init();
+            swapOpen = true;
+        } catch (const CFileException&) {
+            AppMessageBox(IDS_NO_SWAP_FILE, MB_ICONHAND);
+        }
+    });
+    if (!swapOpen) {
+        m_nExitCode = 1;
+        return false;
+    }
+    m_bStarted = true;
+
+    auto* frame = new CMainFrame;
+    m_pMainWnd = frame;
+    if (!frame->OnCreate()) {
+        delete frame;
+        m_pMainWnd = nullptr;
+        m_nExitCode = 1;
+        return false;
+    }
+
+    CCommandLineInfo info;
+    info.ParseCommandLine(m_arguments);
+    if (!ProcessShellCommand(info))
+        return false;
+
+    ReadColorsAndPrinter();
+
+    frame->showMaximized();
+    frame->Router().UpdateAll();
+
+    std::set_terminate(TerminateHandler);
+    return true;
+}
+
+void CMirelApp::ReadColorsAndPrinter()
+{
+    const std::filesystem::path profile = ProfileFile();
+    // The Part's order of reads and the one write.
+    const uint8_t fr = ColorByte(profile::GetInt(profile, "PenColor", "Fr", 0));
+    const uint8_t fg = ColorByte(profile::GetInt(profile, "PenColor", "Fg", 0));
+    const uint8_t fb = ColorByte(profile::GetInt(profile, "PenColor", "Fb", 0));
+    m_crForeColor = COLORREF(fr) | COLORREF(fg) << 8 | COLORREF(fb) << 16;
+    profile::WriteInt(profile, "ZivezoLayer", "TypeSel", kTypeSel);
+    m_crBackColor = ReadColor(profile, "Br", "Bg", "Bb", 255);
+    m_nBackIndex = ColorIndex(profile::GetInt(profile, "PenColor", "BIndex", 255));
+    m_nForeIndex = ColorIndex(profile::GetInt(profile, "PenColor", "FIndex", 0));
+    m_nPrinterModel = profile::GetInt(profile, "Printer", "Model", 2);
+    m_bColorsRead = true;
+}
+
+void CMirelApp::WritePenColors()
+{
+    // A run that never read the colours must not replace the stored ones.
+    if (!m_bColorsRead)
+        return;
+    m_bColorsRead = false;
+    const std::filesystem::path profile = ProfileFile();
+    profile::WriteInt(profile, "PenColor", "Fr", int(m_crForeColor & 0xFF));
+    profile::WriteInt(profile, "PenColor", "Fg", int(m_crForeColor >> 8 & 0xFF));
+    profile::WriteInt(profile, "PenColor", "Fb", int(m_crForeColor >> 16 & 0xFF));
+    profile::WriteInt(profile, "PenColor", "Br", int(m_crBackColor & 0xFF));
+    profile::WriteInt(profile, "PenColor", "Bg", int(m_crBackColor >> 8 & 0xFF));
+    profile::WriteInt(profile, "PenColor", "Bb", int(m_crBackColor >> 16 & 0xFF));
+    profile::WriteInt(profile, "PenColor", "BIndex", m_nBackIndex);
+    profile::WriteInt(profile, "PenColor", "FIndex", m_nForeIndex);
+}
+
+bool CMirelApp::ProcessShellCommand(const CCommandLineInfo& info)
+{
+    switch (info.m_nShellCommand) {
+    case CCommandLineInfo::FilePrint:
+    case CCommandLineInfo::FilePrintTo: {
+        // Printed without showing the main window; the program then ends.
+        CMirelDoc* document = info.m_strFileName.empty() ? nullptr : OpenDocumentFile(info.m_strFileName);
+        if (document != nullptr && m_printFromCommandLine)
+            RunGuarded([&] { m_printFromCommandLine(*document, info); });
+        return false;
+    }
+    default:
+        // No default command: a file name alone opens nothing.
+        return true;
+    }
+}
+
+int CMirelApp::ExitInstance()
+{
+    if (m_bStarted)
+        m_recentFiles.WriteList(ProfileFile());
+    return m_nExitCode;
+}
+
+void CMirelApp::TerminateHandler()
+{
+    try {
+        AppMessageBox(IDS_ILLEGAL_OPERATION, MB_ICONHAND);
+    } catch (...) {
+    }
+    try {
+        theApp.CloseAllDocuments();
+    } catch (...) {
+    }
+    std::exit(-1);
+}
+
+void CMirelApp::CloseAllDocuments()
+{
+    m_docTemplate.CloseAllDocuments();
+}
+
+CCommandRouter& CMirelApp::Router()
+{
+    return m_pMainWnd->Router();
+}
+
+CMirelDoc* CMirelApp::OpenDocumentFile(const std::string& path)
+{
+    return dynamic_cast<CMirelDoc*>(m_docTemplate.OpenDocumentFile(path));
+}
+
+void CMirelApp::AddToRecentFileList(const std::string& path)
+{
+    m_recentFiles.Add(path);
+    if (m_pMainWnd != nullptr)
+        m_pMainWnd->RebuildMenus();
+}
+
+void CMirelApp::OnOpenRecentFile(int id)
+{
+    const int index = id - ID_FILE_MRU_FILE1;
+    if (index < 0 || index >= m_recentFiles.GetCount())
+        return;
+    const std::string path = m_recentFiles[index];
+    if (OpenDocumentFile(path) == nullptr) {
+        // A file that no longer opens leaves the list.
+        m_recentFiles.Remove(index);
+        if (m_pMainWnd != nullptr)
+            m_pMainWnd->RebuildMenus();
+    }
+}
+
+CMirelDoc* CMirelApp::CreateImageDocument()
+{
+    if (m_pPendingImage != nullptr) {
+        m_pPendingImage->m_bModified = 1;
+    } else {
+        if (m_nNewWidth < 1 || m_nNewHeight < 1) {
+            AppMessageBox(IDS_TOO_SMALL_SIZE);
+            return nullptr;
+        }
+        if (m_nNewBits != 1 && m_nNewBits != 8 && m_nNewBits != 24) {
+            AppMessageBox(IDS_INCORRECT_BIT_COUNT);
+            return nullptr;
+        }
+    }
+    m_pNewDocument = nullptr;
+    m_docTemplate.OpenNewDocument();
+    return m_pNewDocument;
+}
+
+bool CMirelApp::EnsureScreenBuffer(int width, int height)
+{
+    const uint64_t needed = ScreenBufferBytes(width, height);
+    if (needed <= uint64_t(m_nScreenBufferSize))
+        return true;
+    if (needed > uint64_t(INT32_MAX))
+        return false;
+    std::unique_ptr<uint8_t[]> bits(new (std::nothrow) uint8_t[needed]);
+    if (!bits)
+        return false;
+    m_pScreenBits = std::move(bits);
+    m_nScreenBufferSize = int(needed);
+    return true;
+}
+
+bool CMirelApp::AllocDisplayBuffer(int horzRes, int vertRes, int dpiX, int dpiY)
+{
+    const uint64_t size = DisplayBufferBytes(horzRes, vertRes);
+    if (size <= uint64_t(m_nScreenBufferSize))
+        return true;
+    m_pScreenBits.reset();
+    m_nScreenBufferSize = 0;
+    if (size > uint64_t(INT32_MAX)) {
+        ReportOutOfMemory(CMemoryException());
+        return false;
+    }
+    std::unique_ptr<uint8_t[]> bits(new (std::nothrow) uint8_t[size]);
+    if (!bits) {
+        ReportOutOfMemory(CMemoryException());
+        return false;
+    }
+    m_pScreenBits = std::move(bits);
+    m_nScreenBufferSize = int(size);
+    m_pScreenInfo = &m_screenInfo;
+    m_pScreenHeader = &m_screenInfo.bmiHeader;
+    m_pScreenPalette = m_screenInfo.bmiColors;
+    BITMAPINFOHEADER& header = m_screenInfo.bmiHeader;
+    header.biSize = 40;
+    header.biPlanes = 1;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = 0;
+    header.biXPelsPerMeter = PixelsPerMetre(dpiX);
+    header.biYPelsPerMeter = PixelsPerMetre(dpiY);
+    header.biClrUsed = 0;
+    header.biClrImportant = 0;
+    return true;
+}
+
+} // namespace corvale

@@ -1,0 +1,64 @@
+// Command, indicator and bar ids of the program. The router, the update pass,
+// the menus and the tool bars key on these; a command's prompt string in the
+// string table has the command's id.
+#pragma once
+
+namespace corvale {
+
+enum AppCommandId : int {
+    // Status-bar indicators.
+    ID_INDICATOR_TIME = 116,
+    ID_INDICATOR_COORD = 130,
+    ID_INDICATOR_READY = 218,
+    ID_INDICATOR_H1TEMP = 231,
+    ID_INDICATOR_H2TEMP = 232,
+    ID_INDICATOR_H3TEMP = 233,
+    ID_INDICATOR_H4TEMP = 234,
+
+    // Menus and tool bars.
+    IDR_MAINFRAME = 128,    // the frame's menu, the main tool bar, the program's title
+    IDR_DOCUMENT = 129,     // the document template's menu
+    IDR_PALETTE_BAR = 228,  // the palette tool bar
+
+    // The program's own commands.
+    ID_SYSTEM_SETUP = 20005,
+    ID_PRINT = 20025,
+    ID_PRINT_SETUP = 20042,
+    ID_ABOUT_BUTTON = 20062,
+    ID_SHOW_LAYERS = 32771,
+    ID_SHOW_NAVIGATOR = 32841,
+    ID_IMAGE_INFO = 32847,
+    ID_SHOW_LAYERS_BUTTON = 32849,
+    ID_SHOW_NAVIGATOR_BUTTON = 32850,
+    ID_REPEAT_DISPLAY = 32851,
+    ID_SHOW_PALETTE = 32920,
+    ID_IMAGE_REVERSE = 32921,
+    ID_SET_REPEAT_MODE = 32952,
+    ID_CALCULATOR = 32956,
+
+    // The framework's standard commands.
+    ID_FILE_NEW = 57600,
+    ID_FILE_OPEN = 57601,
+    ID_FILE_CLOSE = 57602,
+    ID_FILE_SAVE = 57603,
+    ID_FILE_SAVE_AS = 57604,
+    ID_FILE_MRU_FILE1 = 57616, // .. ID_FILE_MRU_FILE1 + 7
+    ID_WINDOW_ARRANGE = 57649,
+    ID_WINDOW_CASCADE = 57650,
+    ID_WINDOW_TILE_HORZ = 57651,
+    ID_WINDOW_TILE_VERT = 57652,
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+    ID_HELP_FINDER = 57667,
+    ID_CONTEXT_HELP = 57669,
+    ID_HELP = 57670,
+    ID_DEFAULT_HELP = 57671,
+    ID_NEXT_PANE = 57680,
+    ID_PREV_PANE = 57681,
+    ID_VIEW_TOOLBAR = 59392,
+    ID_VIEW_STATUS_BAR = 59393,
+};
+
+inline constexpr int kRecentFileCount = 8;
+
+} // namespace corvale

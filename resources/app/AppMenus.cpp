@@ -1,0 +1,91 @@
+#include "resources/app/AppMenus.h"
+
+#include "resources/app/AppCommands.h"
+
+namespace corvale {
+
+namespace {
+
+const std::vector<MenuPopupResource> theFrameMenu = {
+    {"&File", "文件(&F)", "menuFile",
+     {
+         {ID_FILE_OPEN, "&Open...\tCtrl+O", "打开(&O)...\tCtrl+O"},
+         {0, nullptr, nullptr},
+         {ID_SYSTEM_SETUP, "System Setup ...", "系统设置 ..."},
+         {ID_PRINT_SETUP, "Print Setup", "打印设置"},
+         {0, nullptr, nullptr},
+         {ID_FILE_MRU_FILE1, "Recent File", "最近文件"},
+         {0, nullptr, nullptr},
+         {ID_APP_EXIT, "E&xit", "退出(&X)"},
+     }},
+    {"&Display", "显示(&D)", "menuDisplay",
+     {
+         {ID_VIEW_TOOLBAR, "&ToolBar", "工具栏(&T)"},
+         {ID_VIEW_STATUS_BAR, "&Status Bar", "状态栏(&S)"},
+         {0, nullptr, nullptr},
+     }},
+    // The printer models are added by the Printer menu.
+    {"&Printer", "打印机(&P)", "menuPrinter", {}},
+};
+
+const std::vector<MenuPopupResource> theDocumentMenu = {
+    {"&File", "文件(&F)", "menuFile",
+     {
+         {ID_FILE_OPEN, "&Open File...\tCtrl+O", "打开文件(&O)...\tCtrl+O"},
+         {ID_FILE_CLOSE, "&Close", "关闭(&C)"},
+         {ID_FILE_SAVE, "&Save", "保存(&S)"},
+         {ID_FILE_SAVE_AS, "S&ave AS...", "另存为(&A)..."},
+         {0, nullptr, nullptr},
+         {ID_SYSTEM_SETUP, "System Setup...", "系统设置..."},
+         {ID_PRINT_SETUP, "Print Setup", "打印设置"},
+         {0, nullptr, nullptr},
+         {ID_FILE_MRU_FILE1, "Recent File", "最近文件"},
+         {0, nullptr, nullptr},
+         {ID_APP_EXIT, "E&xit", "退出(&X)"},
+     }},
+    {"&Display", "显示(&D)", "menuDisplay",
+     {
+         {ID_VIEW_TOOLBAR, "Tool Bar", "工具栏"},
+         {ID_VIEW_STATUS_BAR, "Status Bar", "状态栏"},
+         {0, nullptr, nullptr},
+         {ID_IMAGE_INFO, "&Image Info", "图像信息(&I)"},
+         {ID_SET_REPEAT_MODE, "&Set Repeat Mode...", "设置接回方式(&S)..."},
+         {0, nullptr, nullptr},
+     }},
+    {"&Windows", "窗口(&W)", "menuWindows",
+     {
+         {ID_WINDOW_CASCADE, "&Cascade", "层叠(&C)"},
+         {ID_WINDOW_TILE_HORZ, "&Horizontal Tile", "水平平铺(&H)"},
+         {ID_WINDOW_TILE_VERT, "&Vertival Tile", "垂直平铺(&V)"},
+         {ID_WINDOW_ARRANGE, "A&rrange", "排列图标(&R)"},
+     }},
+    {"&Printer", "打印机(&P)", "menuPrinter", {}},
+};
+
+const std::vector<AcceleratorResource> theAccelerators = {
+    {ID_FILE_OPEN, "Ctrl+O"},
+    {ID_NEXT_PANE, "F6"},
+    {ID_PREV_PANE, "Shift+F6"},
+    {ID_HELP, "F1"},
+    {ID_CONTEXT_HELP, "Shift+F1"},
+};
+
+const std::vector<MenuPopupResource> theNoMenu;
+
+} // namespace
+
+const std::vector<MenuPopupResource>& MenuResource(int id)
+{
+    switch (id) {
+    case IDR_MAINFRAME: return theFrameMenu;
+    case IDR_DOCUMENT: return theDocumentMenu;
+    default: return theNoMenu;
+    }
+}
+
+const std::vector<AcceleratorResource>& Accelerators()
+{
+    return theAccelerators;
+}
+
+} // namespace corvale

@@ -59,6 +59,15 @@ struct CvfTileRecord {
     static CvfTileRecord ReadFrom(const uint8_t* in);
 };
 
+// Bytes [start, end) of a file.
+struct CvfRange {
+    int64_t start = 0;
+    int64_t end = 0;
+};
+
+// The unit a disk writes whole: a write within one sector is never torn.
+constexpr size_t kSectorSize = 512;
+
 // Offsets and lengths are signed 32-bit fields: nothing may end past this.
 constexpr int64_t kCvfOffsetLimit = 0x7FFFFFFF;
 

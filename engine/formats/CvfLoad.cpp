@@ -34,11 +34,6 @@ int64_t TileCountOf(int64_t width, int64_t height, int64_t interleave, int64_t t
     return across * rows;
 }
 
-struct ByteRange {
-    int64_t start;
-    int64_t end;
-};
-
 } // namespace
 
 int64_t CImageFile::ReadCvfDirectory(std::vector<CvfDirEntry>& entries)
@@ -124,7 +119,7 @@ void CImageFile::LoadCvf(const std::string& path, CRasterImage& image)
     const auto length = static_cast<int64_t>(m_file.GetLength());
     // Everything the directory names, to prove that no two pieces share bytes:
     // an in-place save writes into the tile slots.
-    std::vector<ByteRange> used = {
+    std::vector<CvfRange> used = {
         {0, static_cast<int64_t>(CvfHeader::kSize)},
         {directory, directory + static_cast<int64_t>(entries.size() * CvfDirEntry::kSize)}};
     bool haveImage = false;
@@ -211,9 +206,17 @@ void CImageFile::LoadCvf(const std::string& path, CRasterImage& image)
         BadData();
     }
     std::sort(used.begin(), used.end(),
-              [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
+              [](const CvfRange& a, const CvfRange& b) { return a.start < b.start; });
+    // The thumbnail (and a preview not taken) is not read here, but a save
+    // must leave its bytes alone too.
+    m_cvfInUse = used;
+    for (const CvfDirEntry& e : entries) {
+        if ((e.m_nTag == CVF_TAG_THUMBNAIL || e.m_nTag == CVF_TAG_PREVIEW) && e.m_nCount > 0) {
+            m_cvfInUse.push_back({e.m_nOffset, static_cast<int64_t>(e.m_nOffset) + e.m_nCount});
+        }
+    }
     int64_t reached = 0;
-    for (const ByteRange& r : used) {
+    for (const CvfRange& r : used) {
         if (r.end == r.start) {
             continue;
         }

@@ -1,23 +1,38 @@
 // Writing the tiled format: in place (only the changed tiles), as a new
-// backing file, or as a copy. The in-place save never leaves a file that does
-// not load: tiles go into their old slots only where the old table still
-// describes them rightly, new slots and metadata go after everything in use,
-// and the header that names the new directory is written last.
+// backing file, or as a copy. The in-place save is copy-on-write: changed
+// tiles and the new metadata go into bytes that the header on disk does not
+// name (space earlier saves freed, else the end of the file), then the data
+// is flushed, then one write of the header's sector names the new directory.
+// A save cut short at any byte leaves the old image; once the header is
+// written, the new one.
 #include <algorithm>
 #include <vector>
 
 #include "engine/StatusProgress.h"
+#include "engine/formats/CvfSpace.h"
 #include "engine/formats/ImageFile.h"
 
 namespace corvale {
 
 void CImageFile::CvfWrite(uint64_t offset, const void* data, size_t count)
 {
-    if (m_beforeCvfWrite) {
-        m_beforeCvfWrite(offset, count);
+    const size_t reaching = m_cvfWriteReach ? std::min(m_cvfWriteReach(offset, count), count) : count;
+    m_file.WriteAt(offset, data, reaching);
+    if (reaching < count) {
+        throw CFileException(CFileException::hardIO, m_strCvfPath, -1);
     }
-    m_file.WriteAt(offset, data, count);
 }
+
+namespace {
+
+// The slot of a tile's stored copy, as a tile read from a file may lack its capacity.
+CvfRange SourceRange(const CRasterTile& tile)
+{
+    const int capacity = std::max(tile.m_nSourceCapacity, tile.m_nSourceLength);
+    return {tile.m_nSourceOffset, tile.m_nSourceOffset + capacity};
+}
+
+} // namespace
 
 void CImageFile::CheckCvfLimit(int64_t end) const
 {
@@ -35,28 +50,31 @@ void CImageFile::SaveCvf(const std::string& path, CRasterImage& image, int mode)
     TakeWriteAttributes(image);
     MakeThumbnailFromImage(image, image.m_pPalette);
 
-    int64_t end = static_cast<int64_t>(CvfHeader::kSize);
     const int count = image.GetTileCount();
+    // Bytes no write may touch: in place, everything the header on disk names
+    // and every stored copy a tile still reads from (after a failed save that
+    // may be a slot the header does not name yet).
+    std::vector<CvfRange> inUse;
+    int64_t fileEnd = static_cast<int64_t>(CvfHeader::kSize);
     if (mode == CVF_SAVE_IN_PLACE) {
         if (!m_file.IsOpen()) {
             throw CFileException(CFileException::invalidFile, path, -1);
         }
-        // Past every byte of the file as it stands: the slots, table, metadata
-        // and directory that its header names stay untouched until the header
-        // names the new ones.
-        end = std::max<int64_t>(end, static_cast<int64_t>(m_file.GetLength()));
+        fileEnd = static_cast<int64_t>(m_file.GetLength());
+        inUse = m_cvfInUse.empty() ? std::vector<CvfRange>{{0, fileEnd}} : m_cvfInUse;
         for (int i = 0; i < count; ++i) {
             CRasterTile& tile = image.GetTile(i);
             if (tile.m_nSourceOffset != 0) {
                 if (tile.m_nSourceCapacity == 0) {
                     tile.m_nSourceCapacity = tile.m_nRawSize;
                 }
-                end = std::max<int64_t>(end, tile.m_nSourceOffset + tile.m_nSourceCapacity);
+                inUse.push_back(SourceRange(tile));
             }
         }
     } else {
         OpenOutput(path);
     }
+    CvfSpace space(inUse, fileEnd);
 
     try {
         m_pTileTable = std::make_unique<CvfTileRecord[]>(static_cast<size_t>(count));
@@ -73,23 +91,11 @@ void CImageFile::SaveCvf(const std::string& path, CRasterImage& image, int mode)
             if (bytes) {
                 const int held = tile.m_nHeldBytes;
                 const bool packed = (tile.m_nFlags & TILE_PACKED) != 0;
-                // The old slot only when the old table, still in force until the
-                // header is written, reads the new bytes exactly as they are.
-                const bool oldSlot = mode == CVF_SAVE_IN_PLACE && tile.m_nSourceOffset != 0 &&
-                                     held <= tile.m_nSourceCapacity && held == tile.m_nSourceLength &&
-                                     packed == ((tile.m_nFlags & TILE_SOURCE_PACKED) != 0);
-                int64_t slot;
-                int capacity;
-                if (oldSlot) {
-                    slot = tile.m_nSourceOffset;
-                    capacity = tile.m_nSourceCapacity;
-                } else {
-                    slot = end;
-                    capacity = tile.m_nRawSize;
-                    CheckCvfLimit(slot + capacity);
-                    end += capacity;
-                }
-                CheckCvfLimit(slot + held);
+                // Always a fresh slot: the old one stays as the old header
+                // describes it until the new header is written.
+                const int capacity = std::max(tile.m_nRawSize, held);
+                const int64_t slot = space.Allocate(capacity);
+                CheckCvfLimit(slot + capacity);
                 CvfWrite(static_cast<uint64_t>(slot), bytes, static_cast<size_t>(held));
                 record = {1, held, capacity, packed ? 1 : 0, static_cast<int32_t>(slot)};
                 if (mode == CVF_SAVE_IN_PLACE) {
@@ -106,6 +112,7 @@ void CImageFile::SaveCvf(const std::string& path, CRasterImage& image, int mode)
                           static_cast<int32_t>(tile.m_nSourceOffset)};
             }
         }
+        const int64_t end = space.Allocate(CvfMetadataBytes(image));
         WriteCvfDirectory(mode, end, image);
         if (mode != CVF_SAVE_IN_PLACE) {
             CommitOutput();
@@ -139,9 +146,9 @@ void CImageFile::SaveCvf(const std::string& path, CRasterImage& image, int mode)
     FreeBuffers();
 }
 
-void CImageFile::WriteCvfDirectory(int mode, int64_t position, CRasterImage& image)
+std::vector<CvfDirEntry> CImageFile::LayOutCvfMetadata(int64_t position, const CRasterImage& image,
+                                                       int64_t& directory) const
 {
-    AllocateBuffer();
     const int count = image.GetTileCount();
     const int64_t tableBytes = static_cast<int64_t>(count) * static_cast<int64_t>(CvfTileRecord::kSize);
     const ImagePreview* preview = image.GetPreview();
@@ -179,7 +186,25 @@ void CImageFile::WriteCvfDirectory(int mode, int64_t position, CRasterImage& ima
         place(CVF_TAG_PREVIEW, static_cast<int32_t>(bytes), bytes, preview->m_nWidth, preview->m_nHeight,
               preview->m_nBits);
     }
-    const int64_t directory = at;
+    directory = at;
+    return entries;
+}
+
+int64_t CImageFile::CvfMetadataBytes(const CRasterImage& image) const
+{
+    int64_t directory = 0;
+    const size_t entries = LayOutCvfMetadata(0, image, directory).size();
+    return directory + static_cast<int64_t>(entries * CvfDirEntry::kSize);
+}
+
+void CImageFile::WriteCvfDirectory(int mode, int64_t position, CRasterImage& image)
+{
+    AllocateBuffer();
+    const int count = image.GetTileCount();
+    const ImagePreview* preview = image.GetPreview();
+    int64_t directory = 0;
+    const std::vector<CvfDirEntry> entries = LayOutCvfMetadata(position, image, directory);
+    const int64_t tableBytes = static_cast<int64_t>(count) * static_cast<int64_t>(CvfTileRecord::kSize);
     CheckCvfLimit(directory + static_cast<int64_t>(entries.size() * CvfDirEntry::kSize));
 
     // Items in directory order, each right after the previous one.
@@ -231,10 +256,23 @@ void CImageFile::WriteCvfDirectory(int mode, int64_t position, CRasterImage& ima
     }
     CvfWrite(static_cast<uint64_t>(directory), buffer, entries.size() * CvfDirEntry::kSize);
 
-    // In place the new data must be on the disk before the header names it.
-    if (mode == CVF_SAVE_IN_PLACE) {
-        m_file.Flush();
+    // What the new header names, which later saves leave alone.
+    const int64_t end = directory + static_cast<int64_t>(entries.size() * CvfDirEntry::kSize);
+    std::vector<CvfRange> named = {{0, static_cast<int64_t>(CvfHeader::kSize)}, {position, end}};
+    for (int i = 0; i < count; ++i) {
+        const CvfTileRecord& r = m_pTileTable[static_cast<size_t>(i)];
+        if (r.m_nPresent) {
+            named.push_back({r.m_nOffset, static_cast<int64_t>(r.m_nOffset) + r.m_nCapacity});
+        }
     }
+    if (mode == CVF_SAVE_IN_PLACE) {
+        // The new data must be on the disk before the header names it; and
+        // should the header's write fail, either header may be there.
+        m_file.Flush();
+        m_cvfInUse.insert(m_cvfInUse.end(), named.begin(), named.end());
+    }
+    // The header lies within the first sector: one write, whole or not at all.
+    static_assert(CvfHeader::kSize <= kSectorSize);
     CvfHeader header;
     header.m_nEntries = static_cast<int32_t>(entries.size());
     header.m_nDirectoryOffset = static_cast<int32_t>(directory);
@@ -242,6 +280,21 @@ void CImageFile::WriteCvfDirectory(int mode, int64_t position, CRasterImage& ima
     header.WriteTo(raw);
     CvfWrite(0, raw, sizeof raw);
     m_file.Flush();
+    m_cvfInUse = named;
+
+    // Space past everything named is free: give it back, so that repeated
+    // saves keep the file near the size of one generation. The save is
+    // complete either way, so a failure here only leaves the tail as it was.
+    int64_t last = 0;
+    for (const CvfRange& r : named) {
+        last = std::max(last, r.end);
+    }
+    if (mode == CVF_SAVE_IN_PLACE && last < static_cast<int64_t>(m_file.GetLength())) {
+        try {
+            m_file.SetLength(static_cast<uint64_t>(last));
+        } catch (const CFileException&) {
+        }
+    }
 }
 
 } // namespace corvale

@@ -72,6 +72,7 @@ void CImageFile::Close()
     }
     m_pTargetLock.reset();
     m_file.Close();
+    m_cvfInUse.clear();
 }
 
 void CImageFile::ResetInfo()

@@ -127,8 +127,9 @@ public:
     void LoadCvf(const std::string& path, CRasterImage& image);
     void ReadCvfInfo(const std::string& path);
     // Mode 0 on the image's reader with its file open: changed tiles only,
-    // and a failure at any point leaves a file that loads with every tile old
-    // or new. Mode 1 on the image's reader without a file: a new file, which
+    // copy-on-write (never into bytes the header on disk names), so that a
+    // failure or a torn write at any byte leaves a file that loads as the old
+    // image, and once the header is written as the new one. Mode 1 on the image's reader without a file: a new file, which
     // backs the tiles once it is complete. Mode 2 on any other codec: a copy.
     // Modes 1 and 2 replace the target only when the whole file is written.
     // A file that would pass the 32-bit offsets is refused (disk full).
@@ -209,9 +210,11 @@ public:
     std::unique_ptr<CvfTileRecord[]> m_pTileTable;
     std::unique_ptr<uint8_t[]> m_pRowBuffer;
 
-    // Called before every write of a tiled-format save with its offset and
-    // length; a test can make it throw to stand for a failure at that write.
-    std::function<void(uint64_t offset, size_t count)> m_beforeCvfWrite;
+    // The file layer of tiled-format saves, for tests: called before every
+    // write with its offset and length, it answers how many of the bytes
+    // reach the file. Fewer stand for a write torn there, which then fails
+    // (hardware error); throwing stands for a failure before the write.
+    std::function<size_t(uint64_t offset, size_t count)> m_cvfWriteReach;
 
 private:
     void StartRead();
@@ -232,10 +235,17 @@ private:
     bool ReadCvfPreview(const CvfDirEntry& entry, CRasterImage& image);
     void CvfWrite(uint64_t offset, const void* data, size_t count);
     void CheckCvfLimit(int64_t end) const;
+    // The entries of the metadata laid out from position: tile table, items,
+    // and (at directory) the directory itself.
+    std::vector<CvfDirEntry> LayOutCvfMetadata(int64_t position, const CRasterImage& image,
+                                               int64_t& directory) const;
+    int64_t CvfMetadataBytes(const CRasterImage& image) const;
 
     std::unique_ptr<CAtomicSave> m_pOutput;
     std::unique_ptr<CFile> m_pTargetLock; // the target of a whole-file write, locked
     std::string m_strCvfPath;             // the file a tiled-format save names in its errors
+    // The bytes of the open tiled-format file that its header on disk names.
+    std::vector<CvfRange> m_cvfInUse;
 };
 
 } // namespace corvale

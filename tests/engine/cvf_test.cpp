@@ -262,7 +262,47 @@ Record RecordOf(const std::vector<uint8_t>& file, int i)
     return {};
 }
 
-TEST_F(CvfTest, ChangedTileGoesIntoItsOldSlot)
+// The byte ranges that a file's header names, read from the bytes as the
+// format lays them out: header, directory, every item and every tile slot.
+std::vector<std::pair<size_t, size_t>> NamedRanges(const std::vector<uint8_t>& file)
+{
+    const size_t dir = size_t(Get32(file, 8)), n = size_t(Get32(file, 4));
+    std::vector<std::pair<size_t, size_t>> ranges = {{0, 92}, {dir, dir + 28 * n}};
+    for (size_t e = 0; e < n; ++e) {
+        const size_t at = dir + 28 * e;
+        const int32_t tag = Get32(file, at), count = Get32(file, at + 4);
+        const size_t offset = size_t(Get32(file, at + 8));
+        switch (tag) {
+        case 40003:
+            ranges.push_back({offset, offset + 36 * size_t(count)});
+            for (int32_t i = 0; i < count; ++i) {
+                const size_t r = offset + 36 * size_t(i);
+                if (Get32(file, r) != 0) {
+                    ranges.push_back(
+                        {size_t(Get32(file, r + 16)), size_t(Get32(file, r + 16) + Get32(file, r + 8))});
+                }
+            }
+            break;
+        case 40001:
+        case 40004:
+        case 40007:
+            ranges.push_back({offset, offset + size_t(count)});
+            break;
+        case 40005:
+        case 40006:
+            ranges.push_back({offset, offset + 12 * size_t(count)});
+            break;
+        case 320:
+            ranges.push_back({offset, offset + 1024});
+            break;
+        default:
+            break;
+        }
+    }
+    return ranges;
+}
+
+TEST_F(CvfTest, ChangedTileNeverOverwritesWhatTheHeaderNames)
 {
     const std::string path = PathOf("place.cvf");
     {
@@ -272,7 +312,6 @@ TEST_F(CvfTest, ChangedTileGoesIntoItsOldSlot)
         SaveNew(image, path);
     }
     const std::vector<uint8_t> before = ReadBytes(path);
-    const Record old = RecordOf(before, 1);
     {
         CRasterImage image;
         image.LoadFromFile(path);
@@ -280,26 +319,59 @@ TEST_F(CvfTest, ChangedTileGoesIntoItsOldSlot)
         Reader(image).SaveCvf(path, image, CVF_SAVE_IN_PLACE);
     }
     const std::vector<uint8_t> after = ReadBytes(path);
-    const Record changed = RecordOf(after, 3);
-    EXPECT_EQ(changed.offset, RecordOf(before, 3).offset);
-    EXPECT_EQ(changed.length, RecordOf(before, 3).length);
-    // Every other stored byte stays; the new metadata lies after all of the old file.
-    const size_t slot3 = size_t(changed.offset), end3 = slot3 + size_t(changed.length);
-    ASSERT_GE(after.size(), before.size());
-    size_t differing = 0;
-    for (size_t i = CvfHeader::kSize; i < before.size(); ++i) {
-        if (before[i] != after[i]) {
-            ++differing;
-            EXPECT_TRUE(i >= slot3 && i < end3) << "byte " << i << " changed outside the tile's slot";
+    // Only the header changed among the bytes the old header named.
+    for (const auto& [start, end] : NamedRanges(before)) {
+        if (start == 0) {
+            continue;
         }
+        ASSERT_LE(end, after.size());
+        EXPECT_TRUE(
+            std::equal(before.begin() + long(start), before.begin() + long(end), after.begin() + long(start)))
+            << "bytes " << start << " to " << end;
     }
-    EXPECT_EQ(differing, 1u);
-    EXPECT_GE(Get32(after, 8), int32_t(before.size()));
-    EXPECT_EQ(RecordOf(after, 1).offset, old.offset);
+    EXPECT_NE(RecordOf(after, 3).offset, RecordOf(before, 3).offset);
+    for (int t : {0, 1, 2, 4, 15}) {
+        EXPECT_EQ(RecordOf(after, t).offset, RecordOf(before, t).offset) << t;
+    }
     CRasterImage loaded;
     loaded.LoadFromFile(path);
     uint32_t v = 0;
     EXPECT_EQ(loaded.GetPixel(v, 1030, 1), 0u);
+    EXPECT_EQ(loaded.GetPixel(v, 1031, 1), Pattern(8, 1, 1031, 1));
+}
+
+// Space the header no longer names is used again: twenty saves of one
+// changed tile keep the file within the image plus two tiles and two copies
+// of the metadata, and each save still reads back.
+TEST_F(CvfTest, RepeatedSavesKeepTheFileSizeBounded)
+{
+    const std::string path = PathOf("grow.cvf");
+    {
+        CRasterImage image;
+        image.AllocateTiles(1100, 1100, 8, 4, 0, 0);
+        PaintRows(image, 1, 0, 1100);
+        SaveNew(image, path);
+    }
+    const size_t first = ReadBytes(path).size();
+    CRasterImage image;
+    image.LoadFromFile(path);
+    const size_t tile = size_t(image.GetTile(3).m_nRawSize);
+    const size_t metadata = first - CvfHeader::kSize - size_t(image.GetTileCount()) * tile;
+    for (int save = 0; save < 20; ++save) {
+        image.PutPixel(uint32_t(save), 1030, 1);
+        Reader(image).SaveCvf(path, image, CVF_SAVE_IN_PLACE);
+        const std::vector<uint8_t> bytes = ReadBytes(path);
+        EXPECT_LE(bytes.size(), first + 2 * tile + 2 * metadata) << "save " << save;
+        const Record r = RecordOf(bytes, 3);
+        // Pixel (1030, 1) is byte 6 of tile 3 (first row of the second row phase, second column).
+        EXPECT_EQ(bytes[size_t(r.offset) + 6], uint8_t(save)) << "save " << save;
+    }
+    image.SetReader(nullptr);
+    CRasterImage loaded;
+    loaded.LoadFromFile(path);
+    uint32_t v = 0;
+    EXPECT_EQ(loaded.GetPixel(v, 1030, 1), 19u);
+    EXPECT_EQ(loaded.GetPixel(v, 1029, 1), Pattern(8, 1, 1029, 1));
 }
 
 // The base file of the crash tests: an 8-bit 1100 x 1100 image (16 tiles) whose
@@ -372,12 +444,49 @@ uint32_t BaseValue(int x, int y)
     return ::testing::AssertionSuccess();
 }
 
-class CvfCrash : public CvfTest, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(CvfCrash, InterruptedInPlaceSaveLeavesEveryTileOldOrNew)
+// The whole image is one of the two: old everywhere or new everywhere.
+::testing::AssertionResult ImageIs(CRasterImage& image, uint32_t (*value)(int, int))
 {
+    std::vector<uint8_t> row(size_t(image.GetWidth()));
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        image.GetRow(row.data(), y);
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            if (row[size_t(x)] != value(x, y)) {
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ")";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// How the failing write ends: before any byte, or torn after a prefix, cut
+// where the kernel stops a write (a page boundary), where a disk tears (a
+// sector boundary), or anywhere. A write within one sector is whole or not
+// there at all.
+enum class Tear { none, page, sector, odd };
+
+size_t BytesReaching(Tear tear, uint64_t offset, size_t count)
+{
+    const bool oneSector = offset / kSectorSize == (offset + count - 1) / kSectorSize;
+    if (tear == Tear::none || oneSector) {
+        return 0;
+    }
+    if (tear == Tear::odd) {
+        return count / 2 | 1;
+    }
+    const uint64_t unit = tear == Tear::page ? 4096 : kSectorSize;
+    const uint64_t boundary = (offset + count - 1) / unit * unit;
+    return boundary > offset ? size_t(boundary - offset) : 0;
+}
+
+class CvfCrash : public CvfTest, public ::testing::WithParamInterface<std::tuple<bool, Tear>> {};
+
+TEST_P(CvfCrash, InterruptedInPlaceSaveLeavesTheOldOrTheNewImage)
+{
+    const auto [packed, tear] = GetParam();
     const std::string base = PathOf("base.cvf"), path = PathOf("crash.cvf");
-    MakeBase(base, GetParam());
+    MakeBase(base, packed);
+    const std::vector<uint8_t> baseBytes = ReadBytes(base);
     int writes = 0;
     bool finished = false;
     for (int k = 0; !finished; ++k) {
@@ -389,10 +498,14 @@ TEST_P(CvfCrash, InterruptedInPlaceSaveLeavesEveryTileOldOrNew)
             PaintRows(image, 2, 0, 4);
             PaintRows(image, 2, 1030, 1031);
             int seen = 0;
-            Reader(image).m_beforeCvfWrite = [&](uint64_t, size_t) {
+            Reader(image).m_cvfWriteReach = [&, tear = tear](uint64_t offset, size_t count) -> size_t {
                 if (seen++ == k) {
-                    throw CFileException(CFileException::diskFull, path);
+                    if (tear == Tear::none) {
+                        throw CFileException(CFileException::diskFull, path);
+                    }
+                    return BytesReaching(tear, offset, count);
                 }
+                return count;
             };
             try {
                 Reader(image).SaveCvf(path, image, CVF_SAVE_IN_PLACE);
@@ -400,7 +513,7 @@ TEST_P(CvfCrash, InterruptedInPlaceSaveLeavesEveryTileOldOrNew)
                 writes = seen;
                 EXPECT_EQ(image.m_bModified, 0);
             } catch (const CFileException& e) {
-                EXPECT_EQ(e.m_cause, CFileException::diskFull);
+                EXPECT_EQ(e.m_cause, tear == Tear::none ? CFileException::diskFull : CFileException::hardIO);
                 EXPECT_EQ(image.m_bModified, 1);
                 // The image itself still holds the edits, wherever its tiles now lie.
                 for (int y : {0, 3, 1030, 500}) {
@@ -409,20 +522,31 @@ TEST_P(CvfCrash, InterruptedInPlaceSaveLeavesEveryTileOldOrNew)
                 }
             }
         }
+        const std::vector<uint8_t> after = ReadBytes(path);
+        const bool oldHeader =
+            std::equal(baseBytes.begin(), baseBytes.begin() + CvfHeader::kSize, after.begin());
+        if (oldHeader) {
+            // Every byte the old header names is as it was.
+            for (const auto& [start, end] : NamedRanges(baseBytes)) {
+                ASSERT_LE(end, after.size());
+                EXPECT_TRUE(std::equal(baseBytes.begin() + long(start), baseBytes.begin() + long(end),
+                                       after.begin() + long(start)))
+                    << "bytes " << start << " to " << end << " changed; failure at write " << k;
+            }
+        }
         CRasterImage reloaded;
         reloaded.LoadFromFile(path);
         EXPECT_TRUE(TilesOldOrNew(reloaded)) << "failure at write " << k;
-        if (finished) {
-            uint32_t v = 0;
-            EXPECT_EQ(reloaded.GetPixel(v, 17, 1030), EditedValue(17, 1030));
-            EXPECT_EQ(reloaded.GetPixel(v, 17, 2), EditedValue(17, 2));
-        }
+        EXPECT_TRUE(ImageIs(reloaded, oldHeader ? BaseValue : EditedValue)) << "failure at write " << k;
+        EXPECT_EQ(finished, !oldHeader) << "write " << k;
     }
     // 10 tiles, table, thumbnail, block, preview, directory and header.
     EXPECT_EQ(writes, 16);
 }
 
-INSTANTIATE_TEST_SUITE_P(RawAndPackedBase, CvfCrash, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(RawAndPackedBase, CvfCrash,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(Tear::none, Tear::page,
+                                                                                 Tear::sector, Tear::odd)));
 
 TEST_F(CvfTest, UntouchedPackedRecordsStayPacked)
 {
@@ -482,10 +606,11 @@ TEST_F(CvfTest, FailedNewBackingSaveLeavesImageAndOldFileWhole)
     image.SetReader(std::make_unique<CImageFile>());
     for (int k : {0, 5, 20}) {
         int seen = 0;
-        Reader(image).m_beforeCvfWrite = [&](uint64_t, size_t) {
+        Reader(image).m_cvfWriteReach = [&](uint64_t, size_t count) {
             if (seen++ == k) {
                 throw CFileException(CFileException::diskFull, path);
             }
+            return count;
         };
         EXPECT_THROW(Reader(image).SaveCvf(path, image, CVF_SAVE_NEW_BACKING), CFileException) << k;
         EXPECT_EQ(ReadBytes(path), old);
@@ -497,7 +622,7 @@ TEST_F(CvfTest, FailedNewBackingSaveLeavesImageAndOldFileWhole)
         }
         EXPECT_TRUE(PixelsMatch(image, 4, 0, 1100));
     }
-    Reader(image).m_beforeCvfWrite = nullptr;
+    Reader(image).m_cvfWriteReach = nullptr;
     Reader(image).SaveCvf(path, image, CVF_SAVE_NEW_BACKING);
     EXPECT_TRUE(Reader(image).m_file.IsOpen());
     EXPECT_TRUE(image.GetTile(5).m_nFlags & TILE_IN_SOURCE);

@@ -1,4 +1,5 @@
 #include "driver/CommandPacket.h"
+#include "driver/DriverErrors.h"
 
 #include "platform/Clock.h"
 
@@ -42,7 +43,7 @@ namespace {
 void CheckReply(const unsigned char* reply, unsigned char code)
 {
     if (!ChecksumValid(reply) || reply[0] != code)
-        throw porterror::kCommData;
+        throw drivererror::kCommData;
 }
 
 bool ArgumentsAre(const unsigned char* reply, unsigned char value)
@@ -67,12 +68,12 @@ void CReplyWaiter::Transact(const unsigned char* packet, unsigned char* reply, c
         received += ReadSome(read, reply + received, kPacketBytes - received);
     }
     if (received < kPacketBytes)
-        throw porterror::kTimeout;
+        throw drivererror::kCommTimeout;
     CheckReply(reply, packet[0]);
     if (reply[0] == kCmdAnnounce && ArgumentsAre(reply, 0x00))
-        throw porterror::kAnnounceEmpty;
+        throw drivererror::kOffsetWidth;
     if (refuseAnnounceFF && reply[0] == kCmdAnnounce && ArgumentsAre(reply, 0xFF))
-        throw porterror::kAnnounceRefused;
+        throw drivererror::kUnsupportedMode;
 }
 
 void CReplyWaiter::SendAndWait(unsigned char* packet, unsigned char* reply, int& replyBytes,
@@ -93,7 +94,7 @@ void CReplyWaiter::SendAndWait(unsigned char* packet, unsigned char* reply, int&
         // A printer that stays silent must not hang the program, also while a task ends.
         if (replyBytes < kPacketBytes && silent >= kSilenceLimitMs) {
             replyBytes = 0;
-            throw porterror::kTimeout;
+            throw drivererror::kCommTimeout;
         }
     }
     replyBytes = 0;

@@ -10,19 +10,6 @@ namespace corvale {
 
 constexpr int kPacketBytes = 6;
 
-// Error codes the ports raise (thrown as int, the library's message ids).
-namespace porterror {
-constexpr int kRingFailed = 2;
-constexpr int kCommandChannel = 3;
-constexpr int kTimeout = 5;
-constexpr int kCommData = 6;
-constexpr int kPluginStart = 7;
-constexpr int kPluginContinue = 8;
-constexpr int kAnnounceRefused = 12;
-constexpr int kAnnounceEmpty = 15;
-constexpr int kWriteFailed = 16;
-} // namespace porterror
-
 constexpr uint8_t kCmdAnnounce = 0x08;
 constexpr uint8_t kCmdStatus = 0x89;
 constexpr uint8_t kCmdRecordSize = 0x20;

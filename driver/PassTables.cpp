@@ -1,5 +1,6 @@
 #include "driver/PassTables.h"
 
+#include "driver/DriverErrors.h"
 #include "driver/models/ModelProfile.h"
 
 #include <algorithm>
@@ -9,9 +10,6 @@
 namespace corvale {
 
 namespace {
-
-constexpr int kErrorParameter = 13;
-constexpr int kErrorUnsupportedMode = 12;
 
 struct CPassRow {
     int leadIn;
@@ -68,7 +66,7 @@ const CModeTable kFourHead = {
 void Fill(CPassTable& table, const CModeTable& rows, int mode, int* pLeadIn)
 {
     if (mode < 0 || mode >= 7)
-        throw kErrorUnsupportedMode;
+        throw drivererror::kUnsupportedMode;
     const CPassRow& row = rows[mode];
     table.m_nFeed.fill(0);
     table.m_nPhase.fill(0);
@@ -140,7 +138,7 @@ int CPassTable::FeedValue(int k, int compensation, double base) const
 {
     const double value = (compensation + base) * m_nFeed[k] / m_nFeedTotal + 0.5;
     if (!(value >= 1.0 && value < 16777216.0))
-        throw kErrorParameter;
+        throw drivererror::kErrorParameter;
     return static_cast<int>(value);
 }
 

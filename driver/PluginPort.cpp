@@ -1,4 +1,5 @@
 #include "driver/PluginPort.h"
+#include "driver/DriverErrors.h"
 
 #include "driver/DeviceLink.h"
 #include "driver/DriverSettings.h"
@@ -34,7 +35,7 @@ std::filesystem::path CPluginPort::PluginPath()
 void CPluginPort::OpenCommandChannel()
 {
     if (!m_channel.Open(theDriverSettings.m_nComPORT == 0 ? "COM1" : "COM2"))
-        throw porterror::kCommandChannel;
+        throw drivererror::kCommPortFailed;
 }
 
 bool CPluginPort::Open()
@@ -110,13 +111,13 @@ bool CPluginPort::WriteBlock(const unsigned char* block)
 
     if (!m_bStarted && m_block.blocks_written >= kStartBlocks) {
         if (Call(kPluginStart) != 0)
-            throw porterror::kPluginStart;
+            throw drivererror::kStartDevice;
         m_bStarted = 1;
         m_nHandedOver = m_block.blocks_written - kStartBlocks;
     }
     if (m_bStarted && m_block.blocks_written - m_nHandedOver - kStartBlocks >= m_nRingBlocks / 3) {
         if (Call(kPluginContinue) != 0)
-            throw porterror::kPluginContinue;
+            throw drivererror::kUnderflow;
         m_nHandedOver = m_block.blocks_written - kStartBlocks;
     }
     return true;
@@ -126,7 +127,7 @@ int CPluginPort::QueryStatus(int* progress)
 {
     if (m_bStarted) {
         if (Call(kPluginContinue) != 0)
-            throw porterror::kPluginContinue;
+            throw drivererror::kUnderflow;
         m_nHandedOver = m_block.blocks_written - kStartBlocks;
         *progress = m_block.progress;
     } else {

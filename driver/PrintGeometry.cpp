@@ -1,5 +1,6 @@
 #include "driver/PrintGeometry.h"
 
+#include "driver/DriverErrors.h"
 #include "driver/DriverSettings.h"
 #include "driver/models/ModelProfile.h"
 
@@ -9,9 +10,6 @@ namespace corvale {
 
 namespace {
 
-constexpr int kErrorParameter = 13;
-constexpr int kErrorUnsupportedMode = 12;
-
 constexpr int kXi[kModeCount] = {1, 1, 2, 1, 2, 1, 2};
 constexpr int kYi[kModeCount] = {1, 2, 2, 3, 3, 4, 2};
 
@@ -19,7 +17,7 @@ void CheckRange(int value)
 {
     // Keeps every sum and product of the geometry inside 32 bits.
     if (value < -kGeometryLimit || value > kGeometryLimit)
-        throw kErrorParameter;
+        throw drivererror::kErrorParameter;
 }
 
 template <size_t N> void CheckRange(const std::array<int, N>& values, size_t count = N)
@@ -40,7 +38,7 @@ void CPrintGeometry::ComputeGeometry(const CDriverSettings& settings)
 {
     const int mode = settings.m_nPrintMODE;
     if (mode < 0 || mode >= kModeCount)
-        throw kErrorUnsupportedMode;
+        throw drivererror::kUnsupportedMode;
     m_bFourHead = IsFourHead();
     m_nXi = kXi[mode];
     m_nX.fill(0);

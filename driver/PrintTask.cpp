@@ -93,7 +93,7 @@ void CPrintTask::Start(int width, int height)
             int speed = 0;
             if (!m_usbPort.QuerySpeed(&speed) || speed == 1) {
                 m_usbPort.Close();
-                throw drivererror::kUsbSpeed;
+                throw drivererror::kUsbSpeedOrStatus;
             }
         }
         m_pActivePort = &m_usbPort;

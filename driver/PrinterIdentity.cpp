@@ -18,7 +18,7 @@ int IdentifyPrinter(CPrinterPort& port)
     unsigned char reply[kPacketBytes] = {};
     SetPacket(packet, kCmdIdentify, 0);
     if (!port.Transact(packet, reply, kPacketBytes))
-        throw porterror::kCommData;
+        throw drivererror::kCommData;
     const CModelProfile& model = ActiveModel();
     for (int i = 0; i < model.machineIdCount; ++i) {
         const CMachineId& id = model.machineIds[i];

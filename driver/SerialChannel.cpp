@@ -1,4 +1,5 @@
 #include "driver/SerialChannel.h"
+#include "driver/DriverErrors.h"
 
 #include "driver/models/ModelProfile.h"
 #include "platform/Clock.h"
@@ -176,7 +177,7 @@ void CSerialChannel::SendCommand(unsigned char* packet)
     CReplyWaiter::DiscardStale([this](unsigned char* into, int n) { return Read(into, n); });
     // A command that did not go out whole cannot be answered correctly.
     if (Write(packet, kPacketBytes) != kPacketBytes)
-        throw porterror::kCommData;
+        throw drivererror::kCommData;
 }
 
 bool CSerialChannel::Transact(unsigned char* packet, unsigned char* reply, int length)

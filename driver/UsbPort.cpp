@@ -1,4 +1,5 @@
 #include "driver/UsbPort.h"
+#include "driver/DriverErrors.h"
 
 #include "driver/FrameSocket.h"
 #include "driver/models/ModelProfile.h"
@@ -93,7 +94,7 @@ void CUsbPort::SendCommand(unsigned char* packet)
     CReplyWaiter::DiscardStale([this](unsigned char* into, int n) { return ReadReply(into, n); });
     // A command that did not go out cannot be answered correctly.
     if (!Control(usbctl::kSendCommand, packet, kPacketBytes, nullptr, 0))
-        throw porterror::kCommData;
+        throw drivererror::kCommData;
 }
 
 void CUsbPort::SendAndWait(unsigned char* packet)
@@ -120,27 +121,27 @@ void CUsbPort::PrepareRing(int blockCount, int nominalBlockSize)
     // The device takes the ring size as an int32: a ring that does not fit cannot be prepared.
     const int64_t total = int64_t(blockCount) * nominalBlockSize;
     if (total <= 0 || total > INT32_MAX)
-        throw porterror::kRingFailed;
+        throw drivererror::kNoPort;
     const auto bytes = static_cast<int32_t>(total);
     if (!Control(usbctl::kPrepareRing, &bytes, sizeof bytes, nullptr, 0))
-        throw porterror::kRingFailed;
+        throw drivererror::kNoPort;
 }
 
 bool CUsbPort::WriteBlock(const unsigned char* block)
 {
     if (!m_device)
-        throw porterror::kWriteFailed;
+        throw drivererror::kCancelTask;
     const auto size = static_cast<uint32_t>(ActiveModel().usbBlockBytes);
     std::vector<uint8_t> body;
     UsbReply reply;
     // All or nothing: a block that broke off is a failure, never resent.
     if (!m_device->Exchange(EncodeRequest(usbctl::kWriteBlock, 0, block, size), body) ||
         !DecodeReply(body, 0, reply))
-        throw porterror::kWriteFailed;
+        throw drivererror::kCancelTask;
     if (reply.status == kUsbStatusNoRoom)
         return false;
     if (reply.status != kUsbStatusDone)
-        throw porterror::kWriteFailed;
+        throw drivererror::kCancelTask;
     ++m_nBlocksWritten;
     return true;
 }

@@ -1,4 +1,5 @@
 // The four-head printer: one head per colour, slanted nozzle rows.
+#include "driver/DriverErrors.h"
 #include "driver/models/ModelProfile.h"
 
 namespace corvale {
@@ -26,7 +27,7 @@ const CModelProfile kQXR580 = {
     .tellsRecordSize = false,
     .serialRefusesAnnounceFF = false,
     .waitsAfterStatusReply = true,
-    .statusQueryError = 19,
+    .statusQueryError = drivererror::kUsbSpeedOrStatus,
     .identifiesBeforeBuffers = false,
     .bankBytes = 61,
     .bankAddressFactor = 2,

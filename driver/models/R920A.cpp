@@ -1,4 +1,5 @@
 // The twelve-head printer family: up to three heads per colour.
+#include "driver/DriverErrors.h"
 #include "driver/models/ModelProfile.h"
 
 namespace corvale {
@@ -27,7 +28,7 @@ const CModelProfile kR920A = {
     .tellsRecordSize = true,
     .serialRefusesAnnounceFF = true,
     .waitsAfterStatusReply = false,
-    .statusQueryError = 18,
+    .statusQueryError = drivererror::kStatusQueryFailed,
     .identifiesBeforeBuffers = true,
     .bankBytes = 32,
     .bankAddressFactor = 1,

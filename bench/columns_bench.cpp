@@ -38,13 +38,11 @@ struct PassSetup {
             for (int i = 0; i < w.m_nRows * w.m_nStride; ++i)
                 w.m_pData[i] = uint8_t(rng());
         }
-        SetColumnSources(windows[0].get(), windows[1].get(), windows[2].get(), windows[3].get());
+        theColumnBuilder.SetColumnSources(windows[0].get(), windows[1].get(), windows[2].get(),
+                                          windows[3].get());
         // Two blocks, used in turn as the task's ring would.
         blocks.assign(size_t(2) * model.recordsPerBlock * model.recordBytes, 0);
-        CColumnBuilder& b = theColumnBuilder;
-        b.m_nXi = 1;
-        b.m_nTotalColumns = totalColumns;
-        b.m_nOneRecordPerColumn = 1;
+        theColumnBuilder.BeginJob(1, totalColumns, true);
     }
     int64_t PassBytes() const { return int64_t(records) * ActiveModel().recordBytes; }
 };

@@ -37,23 +37,92 @@ int WindowHeads(const std::array<const CPlaneBuffer*, 4>& sources, int maxHeads)
 
 } // namespace
 
-void SetColumnSources(const CPlaneBuffer* cyan, const CPlaneBuffer* magenta, const CPlaneBuffer* yellow,
-                      const CPlaneBuffer* black)
+void CColumnBuilder::BeginJob(int xi, int totalColumns, bool oneRecordPerColumn)
 {
-    theColumnBuilder.m_pSources = {cyan, magenta, yellow, black};
-    theColumnBuilder.ForgetColumns();
+    m_nXi = std::max(xi, 1);
+    m_nStep = m_nXi;
+    m_nTotalColumns = totalColumns;
+    m_nOneRecordPerColumn = oneRecordPerColumn ? 1 : 0;
+    m_nForward = 1;
+    m_nPhase = 0;
+    m_nX = totalColumns;
+    m_nPairCarry = 0;
+    ForgetColumns();
 }
 
-void CColumnBuilder::BeginPass(int phase, bool forward)
+void CColumnBuilder::SetColumnSources(const CPlaneBuffer* cyan, const CPlaneBuffer* magenta,
+                                      const CPlaneBuffer* yellow, const CPlaneBuffer* black)
 {
-    m_nPhase = phase;
+    m_pSources = {cyan, magenta, yellow, black};
+    ForgetColumns();
+}
+
+void CColumnBuilder::BeginPass(int phase, bool forward, bool everyColumn)
+{
+    m_nStep = everyColumn && m_nOneRecordPerColumn != 0 ? 1 : m_nXi;
+    m_nPhase = m_nStep == 1 ? 0 : phase;
     m_nForward = forward ? 1 : 0;
-    m_nX = forward ? phase : phase + m_nTotalColumns;
+    m_nX = forward ? m_nPhase : m_nPhase + m_nTotalColumns;
+    // The windows have been cut afresh.
+    ForgetColumns();
 }
 
 bool CColumnBuilder::PassFinished() const
 {
-    return m_nForward != 0 ? m_nX >= m_nTotalColumns : m_nX < m_nXi;
+    return m_nForward != 0 ? m_nX >= m_nTotalColumns : m_nX < m_nStep;
+}
+
+void CColumnBuilder::BuildColumns(uint8_t* block, int& recordsFilled)
+{
+    const CModelProfile& model = ActiveModel();
+    const int perBlock = model.recordsPerBlock;
+    const int recordBytes = model.recordBytes;
+    auto record = [&](int n) { return block + size_t(n) * recordBytes; };
+
+    if (block == nullptr || recordsFilled >= perBlock)
+        return;
+    ForgetColumns();
+    if (m_nPairCarry != 0) {
+        std::memcpy(record(0), m_pairArea.data() + recordBytes, recordBytes);
+        recordsFilled = 1;
+        m_nPairCarry = 0;
+    }
+
+    const int xi = m_nStep;
+    const bool one = m_nOneRecordPerColumn != 0;
+    const bool forward = m_nForward != 0;
+    // The phase picks a record within each group of xi; it lies below xi.
+    const int phase = ((m_nPhase % xi) + xi) % xi;
+    const int room = one ? (perBlock - recordsFilled) / xi : perBlock - recordsFilled;
+    const int left = std::max(forward ? (m_nTotalColumns - m_nX + xi - 1) / xi : m_nX / xi, 0);
+    const int count = std::min(room, left);
+    // Only one record position is left for a column pair: the pair is built
+    // aside, its first record ends this block and the second begins the next.
+    const bool pair = count == 0 && left > 0;
+    if (count == 0 && !pair)
+        return;
+
+    int dest = one ? recordsFilled + (forward ? phase : xi - 1 - phase) : recordsFilled;
+    const int step = one ? xi : 1;
+    auto nextColumn = [&](uint8_t* to) {
+        if (!forward)
+            m_nX -= xi;
+        BuildRecord(m_nX, to);
+        if (forward)
+            m_nX += xi;
+    };
+    for (int i = 0; i < count; ++i, dest += step)
+        nextColumn(record(dest));
+    recordsFilled += one ? xi * count : count;
+
+    if (pair) {
+        m_pairArea.fill(0);
+        const bool first = forward ? phase == 0 : phase == xi - 1;
+        nextColumn(m_pairArea.data() + (first ? 0 : recordBytes));
+        m_nPairCarry = 1;
+        std::memcpy(record(recordsFilled), m_pairArea.data(), recordBytes);
+        recordsFilled += 1;
+    }
 }
 
 void CColumnBuilder::FillWork(int byteColumn)

@@ -63,7 +63,10 @@ void CReplyWaiter::Transact(const unsigned char* packet, unsigned char* reply, c
                             bool refuseAnnounceFF)
 {
     int received = 0;
-    for (int poll = 0; poll < kTransactPolls && received < kPacketBytes; ++poll) {
+    const uint64_t start = Clock().NowMilliseconds();
+    for (int poll = 0; poll < kTransactPolls && received < kPacketBytes &&
+                       Clock().NowMilliseconds() - start < kTransactLimitMs;
+         ++poll) {
         Clock().Sleep(kPollMs);
         received += ReadSome(read, reply + received, kPacketBytes - received);
     }
@@ -77,22 +80,16 @@ void CReplyWaiter::Transact(const unsigned char* packet, unsigned char* reply, c
 }
 
 void CReplyWaiter::SendAndWait(unsigned char* packet, unsigned char* reply, int& replyBytes,
-                               const ReplyReader& read)
+                               const ReplyReader& read, uint32_t limitMs)
 {
-    uint32_t silent = 0;
+    const uint64_t start = Clock().NowMilliseconds();
     while (replyBytes < kPacketBytes) {
         Clock().Sleep(kReplyWaitMs);
-        silent += kReplyWaitMs;
-        if (replyBytes < kPacketBytes) {
-            Clock().Sleep(kPollMs);
-            silent += kPollMs;
-            int n = ReadSome(read, reply + replyBytes, kPacketBytes - replyBytes);
-            replyBytes += n;
-            if (n > 0)
-                silent = 0;
-        }
-        // A printer that stays silent must not hang the program, also while a task ends.
-        if (replyBytes < kPacketBytes && silent >= kSilenceLimitMs) {
+        Clock().Sleep(kPollMs);
+        replyBytes += ReadSome(read, reply + replyBytes, kPacketBytes - replyBytes);
+        // A printer that stays silent, or trickles its reply, must not hang
+        // the program, also while a task ends.
+        if (replyBytes < kPacketBytes && Clock().NowMilliseconds() - start >= limitMs) {
             replyBytes = 0;
             throw drivererror::kCommTimeout;
         }

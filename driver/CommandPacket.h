@@ -28,23 +28,29 @@ using ReplyReader = std::function<int(unsigned char* into, int missing)>;
 // serial channel; every wait goes through the clock.
 class CReplyWaiter {
 public:
-    // Transact after the packet went out: 50 polls of 20 ms, then 5; the
-    // checks raise 6, an empty announce reply 15, and with refuseAnnounceFF a
-    // reply of four 0xFF bytes 12.
+    // Transact after the packet went out: 50 polls of 20 ms, and never past
+    // 1000 ms from the request, then 5; the checks raise 6, an empty announce
+    // reply 15, and with refuseAnnounceFF a reply of four 0xFF bytes 12.
     static void Transact(const unsigned char* packet, unsigned char* reply, const ReplyReader& read,
                          bool refuseAnnounceFF);
     // SendAndWait after the packet went out: 500 ms before each poll, 20 ms
-    // more before each read; gives up with 5 after kSilenceLimitMs without a
-    // byte. The checked reply replaces the packet.
+    // more before each read; gives up with 5 once limitMs have passed since
+    // the request, however many bytes trickled in. The checked reply replaces
+    // the packet.
     static void SendAndWait(unsigned char* packet, unsigned char* reply, int& replyBytes,
-                            const ReplyReader& read);
+                            const ReplyReader& read, uint32_t limitMs = kReplyLimitMs);
     // Discards what an earlier, abandoned exchange left waiting (bounded).
     static void DiscardStale(const ReplyReader& read);
 
     static constexpr uint32_t kPollMs = 20;
     static constexpr int kTransactPolls = 50;
+    static constexpr uint32_t kTransactLimitMs = kPollMs * kTransactPolls;
     static constexpr uint32_t kReplyWaitMs = 500;
-    static constexpr uint32_t kSilenceLimitMs = 10000;
+    // One deadline per reply: no exchange holds the program much longer.
+    static constexpr uint32_t kReplyLimitMs = 10000;
+    // The end command after a failed exchange: the printer that failed is
+    // given only a short while more.
+    static constexpr uint32_t kEndAfterFailureLimitMs = 1000;
 };
 
 } // namespace corvale

@@ -45,7 +45,7 @@ bool IsMedia(int media)
 } // namespace
 
 CDriverSettings::CDriverSettings()
-    : m_nHeadCounts(IsFourHead() ? 0 : kDefaultHeadCounts), m_nPrintMODE(0), m_nBIDIRECTION(0),
+    : m_nHeadCounts(ActiveModel().hasHeadCounts ? kDefaultHeadCounts : 0), m_nPrintMODE(0), m_nBIDIRECTION(0),
       m_nPrintOffset(kDefaultPrintOffset), m_nCOLORCUSED(1), m_nCOLORMUSED(1), m_nCOLORKUSED(1),
       m_nCOLORYUSED(1), m_nSysHeadX(kDefaultHeadX), m_nSysNozzleX(kDefaultNozzleX), m_nComPORT(0),
       m_nINGOREPTX(0), m_nINGOREPTY(0), m_nMediaNow(0)
@@ -101,7 +101,7 @@ void CDriverSettings::SaveBasic() const
 void CDriverSettings::LoadSystem()
 {
     const profile::CProfileSnapshot ini = ReadIni();
-    if (IsFourHead()) {
+    if (ActiveModel().slantedHeads) {
         m_nSysNozzleX[0] = ini.GetInt(kParameters, "SysNozzle1X", kDefaultNozzleX[0]);
         m_nSysNozzleY[0] = 0;
         for (int c = 1; c < 4; ++c) {
@@ -132,7 +132,7 @@ void CDriverSettings::LoadSystem()
 
 void CDriverSettings::SaveSystem() const
 {
-    if (IsFourHead()) {
+    if (ActiveModel().slantedHeads) {
         WriteParameter("SysNozzle1X", m_nSysNozzleX[0]);
         for (int c = 1; c < 4; ++c) {
             WriteParameter(Numbered("SysNozzle", c + 1) + "X", m_nSysNozzleX[c]);
@@ -187,7 +187,7 @@ void CDriverSettings::SetXComp(int mode, int media, int value)
 
 int CDriverSettings::HeadsPerColour() const
 {
-    return IsFourHead() ? 1 : m_nHeadCounts + 1;
+    return ActiveModel().hasHeadCounts ? m_nHeadCounts + 1 : 1;
 }
 
 std::vector<std::string> CDriverSettings::LoadMediaNames() const

@@ -104,7 +104,7 @@ void CPassTable::SetPassTableFourHead(int mode, int* pLeadIn)
 
 void CPassTable::SetPassTable(int headsPerColour, int mode, int* pLeadIn)
 {
-    if (IsFourHead())
+    if (ActiveModel().slantedHeads)
         SetPassTableFourHead(mode, pLeadIn);
     else if (headsPerColour <= 1)
         SetPassTable1(mode, pLeadIn);

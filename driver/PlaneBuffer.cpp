@@ -80,4 +80,13 @@ void CPlaneBuffer::ClearRows(int first, int count)
         std::memset(Row(from), 0, static_cast<size_t>(to - from) * m_nStride);
 }
 
+void CPlaneBuffer::KeepPhase(int row, int parity)
+{
+    // Bit 0x80 is an even column.
+    const uint8_t keep = (parity & 1) == 0 ? 0xAA : 0x55;
+    uint8_t* bytes = Row(row);
+    for (int i = 0; i < m_nStride; ++i)
+        bytes[i] &= keep;
+}
+
 } // namespace corvale

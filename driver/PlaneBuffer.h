@@ -21,6 +21,8 @@ public:
     // Moves rows k .. rows - 1 to the top; rows filled shrinks by k.
     void DropRows(int k);
     void ClearRows(int first, int count);
+    // Zeroes the bits of the row whose column parity differs from parity.
+    void KeepPhase(int row, int parity);
 
     uint8_t* Row(int row) { return m_pData.get() + static_cast<size_t>(row) * m_nStride; }
     const uint8_t* Row(int row) const { return m_pData.get() + static_cast<size_t>(row) * m_nStride; }

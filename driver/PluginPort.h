@@ -25,7 +25,10 @@ public:
     bool Open() override;
     void Close() override;
     bool IsOpen() const override { return m_pProcedure != nullptr; }
-    void SendAndWait(unsigned char* packet) override { m_channel.SendAndWait(packet); }
+    void SendAndWait(unsigned char* packet, uint32_t limitMs = CReplyWaiter::kReplyLimitMs) override
+    {
+        m_channel.SendAndWait(packet, limitMs);
+    }
     bool Transact(unsigned char* packet, unsigned char* reply, int length) override
     {
         return m_channel.Transact(packet, reply, length);

@@ -39,7 +39,7 @@ void CPrintGeometry::ComputeGeometry(const CDriverSettings& settings)
     const int mode = settings.m_nPrintMODE;
     if (mode < 0 || mode >= kModeCount)
         throw drivererror::kUnsupportedMode;
-    m_bFourHead = IsFourHead();
+    m_bFourHead = ActiveModel().slantedHeads;
     m_nXi = kXi[mode];
     m_nX.fill(0);
     m_nBiComp.fill(0);
@@ -51,6 +51,12 @@ void CPrintGeometry::ComputeGeometry(const CDriverSettings& settings)
     else
         ComputeTwelveHead(settings);
     m_nWindowRows = m_nHeadsPerColour * kNozzleRows;
+    m_nShift = 0;
+    int lowest = 0;
+    for (int c = 0; c < 4; ++c)
+        for (int j = 0; j < m_nWindowRows; ++j)
+            lowest = std::min({lowest, UnshiftedOffset(c, j, true), UnshiftedOffset(c, j, false)});
+    m_nShift = (-lowest + m_nXi - 1) / m_nXi * m_nXi;
 }
 
 void CPrintGeometry::ComputeTwelveHead(const CDriverSettings& s)
@@ -151,6 +157,11 @@ int CPrintGeometry::Head(int colour, int row) const
 }
 
 int CPrintGeometry::WindowOffset(int colour, int row, bool forward) const
+{
+    return UnshiftedOffset(colour, row, forward) + m_nShift;
+}
+
+int CPrintGeometry::UnshiftedOffset(int colour, int row, bool forward) const
 {
     const int head = Head(colour, row);
     const int base = forward ? m_nMaxX : m_nMaxX - m_nBiComp[head];

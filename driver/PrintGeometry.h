@@ -18,7 +18,8 @@ struct CPrintGeometry {
     // A head geometry value beyond +-kGeometryLimit is refused with error 13.
     void ComputeGeometry(const CDriverSettings& settings);
 
-    // Bit offset at which window row j of colour c receives its source row.
+    // Bit offset at which window row j of colour c receives its source row;
+    // never negative (see m_nShift).
     int WindowOffset(int colour, int row, bool forward) const;
     // The plane row that window row j prints.
     int SourceRow(int row) const { return row * m_nYi; }
@@ -40,6 +41,10 @@ struct CPrintGeometry {
     std::array<int, 4> m_nYOffset{};
     int m_nMaxX = 0;
     int m_nMaxY = 0;
+    // Columns added in front of every window row where a negative slant would
+    // place a row's first pixels before the pass starts: the smallest window
+    // offset raised to 0, rounded up to whole phase pairs.
+    int m_nShift = 0;
     // Four-head build only.
     int m_nSlant = 0;
     std::array<int, kNozzleRows> m_nSlantTable{};
@@ -48,6 +53,7 @@ private:
     void ComputeTwelveHead(const CDriverSettings& settings);
     void ComputeFourHead(const CDriverSettings& settings);
     int Head(int colour, int row) const;
+    int UnshiftedOffset(int colour, int row, bool forward) const;
     bool m_bFourHead = false;
 };
 

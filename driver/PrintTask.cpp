@@ -8,6 +8,8 @@
 #include "driver/ReleaseCount.h"
 #include "driver/models/ModelProfile.h"
 #include "platform/Clock.h"
+#include "platform/Exceptions.h"
+#include "platform/MemoryStatus.h"
 
 #include <algorithm>
 #include <climits>
@@ -58,21 +60,45 @@ int CPrintTask::RecordBytesPerBlock() const
     return model.recordsPerBlock * model.recordBytes;
 }
 
-void CPrintTask::CheckJobSize(int width, int height) const
+void CPrintTask::CheckJob(int width, int height) const
 {
-    if (width <= 0 || width > kMaxJobWidth || height < 0)
+    // An empty image would start a job that prints blank passes.
+    if (width <= 0 || width > kMaxJobWidth || height <= 0)
         throw drivererror::kSystem;
+    const CModelProfile& model = ActiveModel();
     const CDriverSettings& s = theDriverSettings;
     CPrintGeometry geometry;
     geometry.ComputeGeometry(s);
     CPassTable table;
     int leadIn = 0;
     table.SetPassTable(s.HeadsPerColour(), s.m_nPrintMODE, &leadIn);
+    const bool oneRecordPerColumn = s.m_nPrintMODE != kPlaneMode;
+    // A head geometry whose passes would leave pixels unprinted is refused here.
+    CRowPhases rowPhases;
+    rowPhases.Plan(geometry, table, oneRecordPerColumn);
     const int64_t passes = table.CountPasses(height, geometry.m_nMaxY);
-    const int64_t bytesPerPass = int64_t(geometry.TotalColumns(width)) * ActiveModel().recordBytes;
+    const int64_t totalColumns = geometry.TotalColumns(width);
+    const int64_t bytesPerPass =
+        (oneRecordPerColumn ? totalColumns : geometry.ColumnsPerPhase(width)) * int64_t(model.recordBytes);
     if (bytesPerPass > INT_MAX || passes <= 0 ||
         corvale::TotalBlocks(passes, bytesPerPass, RecordBytesPerBlock()) > INT_MAX)
         throw drivererror::kSystem;
+
+    // What the job's buffers take, against the memory there is: planes of the
+    // deepest colour, the windows, the slots and the plug-in's ring of the
+    // largest block size.
+    const int64_t stride = (totalColumns + 31) / 32 * 4;
+    const int minYOffset = *std::min_element(geometry.m_nYOffset.begin(), geometry.m_nYOffset.end());
+    const int64_t planeRows =
+        int64_t(geometry.m_nMaxY) - minYOffset + int64_t(geometry.m_nWindowRows - 1) * geometry.m_nYi + 1;
+    const int64_t blockBytes = std::max(model.usbBlockBytes, model.pluginBlockBytes);
+    const int64_t k = (bytesPerPass - 1) / blockBytes;
+    const int64_t slots = std::max<int64_t>(model.minSlots, model.slotsPerBlockSpan * k + model.slotsExtra);
+    const int64_t ring = std::max<int64_t>(10, 4 * k + 8);
+    const double needed = 4.0 * double(stride) * double(planeRows + geometry.m_nWindowRows) +
+                          double(slots + ring) * double(blockBytes);
+    if (needed > double(GetMemoryStatus().availablePhysical))
+        throw CMemoryException();
 }
 
 void CPrintTask::Start(int width, int height)
@@ -81,12 +107,12 @@ void CPrintTask::Start(int width, int height)
     CDriverSettings& s = theDriverSettings;
     if (s.m_nPrintMODE < 0 || s.m_nPrintMODE >= kModeCount)
         throw drivererror::kUnsupportedMode;
-    CheckJobSize(width, height);
+    CheckJob(width, height);
 
-    // Whatever an earlier job left open goes without an end command.
-    m_bAnnounced = 0;
-    m_nReleasedPasses = 0;
+    // Whatever an earlier job left open is ended first, with its end command
+    // when it was announced: the printer must not see a new job inside it.
     End();
+    m_nReleasedPasses = 0;
 
     if (m_usbPort.Open()) {
         if (model.checksUsbSpeed) {
@@ -147,15 +173,11 @@ void CPrintTask::CreateBuffers()
         m_pWindows[c]->Allocate(windowRows);
     }
 
-    CColumnBuilder& builder = theColumnBuilder;
-    builder.m_nXi = m_geometry.m_nXi;
-    builder.m_nTotalColumns = m_nTotalColumns;
-    builder.m_nOneRecordPerColumn = m_bOneRecordPerColumn;
-    builder.m_nForward = 1;
-    builder.m_nPhase = 0;
-    builder.m_nX = m_nTotalColumns;
-    builder.m_nPairCarry = 0;
-    SetColumnSources(m_pWindows[0].get(), m_pWindows[1].get(), m_pWindows[2].get(), m_pWindows[3].get());
+    m_rowPhases.Plan(m_geometry, m_passTable, m_bOneRecordPerColumn != 0);
+
+    theColumnBuilder.BeginJob(m_geometry.m_nXi, m_nTotalColumns, m_bOneRecordPerColumn != 0);
+    theColumnBuilder.SetColumnSources(m_pWindows[0].get(), m_pWindows[1].get(), m_pWindows[2].get(),
+                                      m_pWindows[3].get());
 
     m_nBytesPerPass = (m_bOneRecordPerColumn ? m_nTotalColumns : m_nColumnsPerPhase) * model.recordBytes;
     const int k = (m_nBytesPerPass - 1) / m_nBlockBytes;
@@ -298,20 +320,23 @@ void CPrintTask::PreparePass()
 {
     const bool forward = m_nForward != 0;
     const int rows = m_geometry.m_nWindowRows;
+    const int n = m_passTable.m_nPasses;
+    const int sub = m_nPassCounter % n;
+    const bool perRow = m_rowPhases.PerRow();
     for (int c = 0; c < 4; ++c) {
         CPlaneBuffer& window = *m_pWindows[c];
         const CPlaneBuffer& plane = *m_pPlanes[c];
-        for (int j = 0; j < rows; ++j)
+        for (int j = 0; j < rows; ++j) {
             window.PutBits(j, plane.Row(m_geometry.SourceRow(j)), m_geometry.WindowOffset(c, j, forward),
                            m_nWidth);
+            if (perRow)
+                window.KeepPhase(j, m_rowPhases.Phase(sub, j));
+        }
     }
-    const int n = m_passTable.m_nPasses;
-    const int sub = m_nPassCounter % n;
     for (auto& plane : m_pPlanes)
         plane->DropRows(m_passTable.m_nFeed[sub]);
     ++m_nPassCounter;
-    theColumnBuilder.ForgetColumns();
-    theColumnBuilder.BeginPass(m_passTable.m_nPhase[sub], forward);
+    theColumnBuilder.BeginPass(m_passTable.m_nPhase[sub], forward, perRow);
     if (theDriverSettings.m_nBIDIRECTION)
         m_nForward = forward ? 0 : 1;
 }
@@ -365,6 +390,16 @@ int CPrintTask::Flush()
 
 void CPrintTask::End()
 {
+    EndJob(CReplyWaiter::kReplyLimitMs);
+}
+
+void CPrintTask::EndAfterFailure()
+{
+    EndJob(CReplyWaiter::kEndAfterFailureLimitMs);
+}
+
+void CPrintTask::EndJob(uint32_t replyLimitMs)
+{
     // Whatever the end command does, the port is closed and the buffers go.
     struct CloseOnExit {
         CPrintTask& task;
@@ -382,13 +417,14 @@ void CPrintTask::End()
         m_bAnnounced = 0;
         unsigned char packet[kPacketBytes];
         SetPacket(packet, kCmdEnd, 0);
-        m_pActivePort->SendAndWait(packet);
+        m_pActivePort->SendAndWait(packet, replyLimitMs);
     }
+    m_bAnnounced = 0;
 }
 
 void CPrintTask::FreeBuffers()
 {
-    SetColumnSources(nullptr, nullptr, nullptr, nullptr);
+    theColumnBuilder.SetColumnSources(nullptr, nullptr, nullptr, nullptr);
     for (auto& p : m_pPlanes)
         p.reset();
     for (auto& w : m_pWindows)

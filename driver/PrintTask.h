@@ -9,6 +9,7 @@
 #include "driver/PluginPort.h"
 #include "driver/PrintBlock.h"
 #include "driver/PrintGeometry.h"
+#include "driver/RowPhases.h"
 #include "driver/UsbPort.h"
 
 #include <array>
@@ -39,24 +40,17 @@ public:
     // Ends the job whatever its state: the end command for an announced job,
     // then the port is closed and the buffers freed even when that fails.
     void End();
+    // The same after a failed exchange: the end command waits for its reply
+    // only a short while, so that the failing call returns soon.
+    void EndAfterFailure();
     void FreeBuffers();
 
     bool IsStarted() const { return m_bStarted != 0; }
-    bool IsAnnounced() const { return m_bAnnounced != 0; }
-    int ReleasedPasses() const { return m_nReleasedPasses; }
-    int TotalPasses() const { return m_nTotalPasses; }
-    int TotalBlocks() const { return m_nTotalBlocks; }
-    int BytesPerPass() const { return m_nBytesPerPass; }
-    int BlockBytes() const { return m_nBlockBytes; }
-    int SlotCount() const { return m_nSlotCount; }
-    const CPrintGeometry& Geometry() const { return m_geometry; }
-    const CPassTable& PassTable() const { return m_passTable; }
-    int LeadIn() const { return m_nLeadIn; }
 
 private:
-    // Sizes, geometry and pass count checked before any port opens.
-    void CheckJobSize(int width, int height) const;
-    void OpenPort();
+    // Sizes, geometry, pass count and memory checked before any port opens.
+    void CheckJob(int width, int height) const;
+    void EndJob(uint32_t replyLimitMs);
     void CreateBuffers();
     void SendSetup();
     void Setup(uint8_t code, int32_t value);
@@ -96,6 +90,7 @@ private:
     uint8_t m_bOneRecordPerColumn = 1;
     CPassTable m_passTable;
 
+    CRowPhases m_rowPhases;
     int m_nBlockBytes = 0;
     int m_nBlocksWritten = 0;
     int m_nPrinterType = 0;

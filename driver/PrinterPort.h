@@ -2,6 +2,10 @@
 // blocks. The operations keep their slot order.
 #pragma once
 
+#include "driver/CommandPacket.h"
+
+#include <cstdint>
+
 namespace corvale {
 
 class CPrinterPort {
@@ -11,9 +15,9 @@ public:
     // Harmless when closed.
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
-    // Sends a command and waits for its reply without the 1000 ms limit; the
-    // reply replaces the packet.
-    virtual void SendAndWait(unsigned char* packet) = 0;
+    // Sends a command and waits for its reply without the 1000 ms limit of
+    // Transact, up to limitMs from the request; the reply replaces the packet.
+    virtual void SendAndWait(unsigned char* packet, uint32_t limitMs = CReplyWaiter::kReplyLimitMs) = 0;
     // Sends a command and reads its reply within 1000 ms; raises on failure.
     virtual bool Transact(unsigned char* packet, unsigned char* reply, int length) = 0;
     virtual void PrepareRing(int blockCount, int nominalBlockSize) = 0;

@@ -190,13 +190,13 @@ bool CSerialChannel::Transact(unsigned char* packet, unsigned char* reply, int l
     return true;
 }
 
-void CSerialChannel::SendAndWait(unsigned char* packet)
+void CSerialChannel::SendAndWait(unsigned char* packet, uint32_t limitMs)
 {
     SendCommand(packet);
     std::memcpy(m_lastCommand, packet, kPacketBytes);
     m_nReplyBytes = 0;
     CReplyWaiter::SendAndWait(m_lastCommand, m_reply, m_nReplyBytes,
-                              [this](unsigned char* into, int n) { return Read(into, n); });
+                              [this](unsigned char* into, int n) { return Read(into, n); }, limitMs);
     std::memcpy(packet, m_lastCommand, kPacketBytes);
 }
 

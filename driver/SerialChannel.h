@@ -26,7 +26,7 @@ public:
     int Read(unsigned char* buffer, int count);
     int Write(const unsigned char* buffer, int count);
     bool Transact(unsigned char* packet, unsigned char* reply, int length);
-    void SendAndWait(unsigned char* packet);
+    void SendAndWait(unsigned char* packet, uint32_t limitMs = CReplyWaiter::kReplyLimitMs);
 
     // Reads at Open that drop what a line sends before the first command.
     static constexpr int kMaxDrainReads = 50;

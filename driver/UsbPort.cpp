@@ -97,13 +97,13 @@ void CUsbPort::SendCommand(unsigned char* packet)
         throw drivererror::kCommData;
 }
 
-void CUsbPort::SendAndWait(unsigned char* packet)
+void CUsbPort::SendAndWait(unsigned char* packet, uint32_t limitMs)
 {
     SendCommand(packet);
     std::memcpy(m_lastCommand, packet, kPacketBytes);
     m_nReplyBytes = 0;
     CReplyWaiter::SendAndWait(m_lastCommand, m_reply, m_nReplyBytes,
-                              [this](unsigned char* into, int n) { return ReadReply(into, n); });
+                              [this](unsigned char* into, int n) { return ReadReply(into, n); }, limitMs);
     std::memcpy(packet, m_lastCommand, kPacketBytes);
 }
 

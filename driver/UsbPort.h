@@ -21,7 +21,7 @@ public:
     bool Open() override;
     void Close() override;
     bool IsOpen() const override { return m_device != nullptr; }
-    void SendAndWait(unsigned char* packet) override;
+    void SendAndWait(unsigned char* packet, uint32_t limitMs = CReplyWaiter::kReplyLimitMs) override;
     bool Transact(unsigned char* packet, unsigned char* reply, int length) override;
     void PrepareRing(int blockCount, int nominalBlockSize) override;
     bool WriteBlock(const unsigned char* block) override;

@@ -33,7 +33,7 @@ inline void ReportCurrentFailure()
 inline void EndTaskAfterFailure()
 {
     try {
-        thePrintTask.End();
+        thePrintTask.EndAfterFailure();
     } catch (...) {
         ReportCurrentFailure();
     }

@@ -9,8 +9,6 @@
 
 namespace corvale {
 
-enum class EBuild { TwelveHead, FourHead };
-
 // One accepted reply to the identification command 0x87: bytes 1 to `length`
 // must match; `printerType` selects the feed base of the set-up commands.
 struct CMachineId {
@@ -20,7 +18,6 @@ struct CMachineId {
 };
 
 struct CModelProfile {
-    EBuild build;
     const char* libraryName; // module base name: "R920A", "QXR580"
     const char* iniFileName; // library name + ".INI"
 
@@ -28,6 +25,10 @@ struct CModelProfile {
     int maxHeadsPerColour; // 3 or 1; the twelve-head build uses HeadCounts + 1 of them
     int headCount;         // 12 or 4: the head fields of the settings and the head banks
     bool hasHeadCounts;    // HeadCounts key and the Print Setup head choice
+    // One head per colour with slanted nozzle rows: the head geometry of the
+    // SysNozzle keys, the slant table, one pass table for every head count,
+    // and the column phase chosen per nozzle row where the slant needs it.
+    bool slantedHeads;
 
     // Column records and transfer blocks.
     int recordBytes;      // 128 per head block: 384 or 128
@@ -55,9 +56,7 @@ struct CModelProfile {
     int bankAddressFactor; // bank or sensor address sent = factor * index
     int minCurvePoints;    // 2 or 10
 
-    // Exports and print modes.
-    int exportCount; // 22 or 21 (no QelGetModeOther)
-    bool hasModeOther;
+    // Print modes.
     const char* modeLongNames[7]; // QelGetModeSpec
     double modeResolutionX[7];    // QelGetRes
     double modeResolutionY[7];
@@ -70,10 +69,5 @@ extern const CModelProfile kQXR580;
 // or a test selects another.
 const CModelProfile& ActiveModel();
 void SelectModel(const CModelProfile& model);
-
-inline bool IsFourHead()
-{
-    return ActiveModel().build == EBuild::FourHead;
-}
 
 } // namespace corvale

@@ -5,12 +5,12 @@
 namespace corvale {
 
 const CModelProfile kQXR580 = {
-    .build = EBuild::FourHead,
     .libraryName = "QXR580",
     .iniFileName = "QXR580.INI",
     .maxHeadsPerColour = 1,
     .headCount = 4,
     .hasHeadCounts = false,
+    .slantedHeads = true,
     .recordBytes = 128,
     .recordsPerBlock = 4096,
     .usbBlockBytes = 524288,
@@ -32,8 +32,6 @@ const CModelProfile kQXR580 = {
     .bankBytes = 61,
     .bankAddressFactor = 2,
     .minCurvePoints = 10,
-    .exportCount = 21,
-    .hasModeOther = false,
     .modeLongNames = {"Test   Mode", "200 2   PASS", "200 4-2 PASS", "200 3   PASS", "200 6-3 PASS",
                       "200 4   PASS", "400 DPI"},
     .modeResolutionX = {180.0, 180.0, 180.0, 180.0, 180.0, 180.0, 360.0},

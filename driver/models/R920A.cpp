@@ -5,12 +5,12 @@
 namespace corvale {
 
 const CModelProfile kR920A = {
-    .build = EBuild::TwelveHead,
     .libraryName = "R920A",
     .iniFileName = "R920A.INI",
     .maxHeadsPerColour = 3,
     .headCount = 12,
     .hasHeadCounts = true,
+    .slantedHeads = false,
     .recordBytes = 384,
     .recordsPerBlock = 1365,
     .usbBlockBytes = 524160,
@@ -33,8 +33,6 @@ const CModelProfile kR920A = {
     .bankBytes = 32,
     .bankAddressFactor = 1,
     .minCurvePoints = 2,
-    .exportCount = 22,
-    .hasModeOther = true,
     .modeLongNames = {"Test Mode", "200 2   PASS", "200 4-2 PASS", "200 3   PASS", "200 6-3 PASS",
                       "200 4   PASS", "400 DPI"},
     .modeResolutionX = {180.0, 180.0, 180.0, 180.0, 180.0, 180.0, 360.0},

@@ -51,10 +51,12 @@ const StringEntry kFourHead[] = {
 void RegisterDriverStrings()
 {
     RegisterStrings(kCommon, std::size(kCommon));
-    if (IsFourHead())
-        RegisterStrings(kFourHead, std::size(kFourHead));
-    else
+    // Ids 18 and 19: the build that refuses a slow bus names it under 19 and
+    // the failed status query under 18; the other says the latter under 19.
+    if (ActiveModel().checksUsbSpeed)
         RegisterStrings(kTwelveHead, std::size(kTwelveHead));
+    else
+        RegisterStrings(kFourHead, std::size(kFourHead));
 }
 
 } // namespace corvale

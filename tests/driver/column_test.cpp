@@ -38,7 +38,7 @@ struct Windows {
     void Set(int c, int r, int x) { planes[c]->Row(r)[x / 8] |= uint8_t(0x80 >> (x % 8)); }
     void Sources() const
     {
-        SetColumnSources(planes[0].get(), planes[1].get(), planes[2].get(), planes[3].get());
+        theColumnBuilder.SetColumnSources(planes[0].get(), planes[1].get(), planes[2].get(), planes[3].get());
     }
 };
 
@@ -117,15 +117,13 @@ TEST(ColumnTest, StreamMatchesTheReferenceOverRandomPasses)
     for (int trial = 0; trial < 40; ++trial) {
         const CModelProfile& model = trial % 4 == 3 ? kQXR580 : kR920A;
         ModelGuard guard(model);
-        const int heads = model.build == EBuild::FourHead ? 1 : 1 + int(rng() % 3);
+        const int heads = model.slantedHeads ? 1 : 1 + int(rng() % 3);
         const int xi = 1 + int(rng() % 2);
         const bool one = xi == 1 || rng() % 3 != 0; // mode 6 otherwise
         const int total = xi * (20 + int(rng() % 900));
         CColumnBuilder& b = theColumnBuilder;
         b = CColumnBuilder();
-        b.m_nXi = xi;
-        b.m_nTotalColumns = total;
-        b.m_nOneRecordPerColumn = one ? 1 : 0;
+        b.BeginJob(xi, total, one);
 
         SlotRunner runner;
         runner.NewSlot();
@@ -144,14 +142,14 @@ TEST(ColumnTest, StreamMatchesTheReferenceOverRandomPasses)
             std::vector<Record> pass = ReferencePass(w, heads, total, xi, phase, forward, one);
             b.BeginPass(phase, forward);
             while (!b.PassFinished()) {
-                const bool carryBefore = b.m_nPairCarry != 0;
+                const bool carryBefore = b.CarriesRecord();
                 runner.Build();
-                straddles += !carryBefore && b.m_nPairCarry != 0;
+                straddles += !carryBefore && b.CarriesRecord();
             }
             expected.insert(expected.end(), pass.begin(), pass.end());
         }
         // A record still carried reaches its slot with the next call.
-        if (b.m_nPairCarry != 0)
+        if (b.CarriesRecord())
             runner.Build();
         std::vector<Record> got = runner.Records();
         ASSERT_EQ(got.size(), expected.size()) << "trial " << trial;
@@ -211,8 +209,7 @@ TEST(ColumnTest, InterleavedPassesLeaveTheOtherPhaseZero)
         w.Set(0, 0, x); // every column inked
     w.Sources();
     CColumnBuilder& b = theColumnBuilder;
-    b.m_nXi = 2;
-    b.m_nTotalColumns = total;
+    b.BeginJob(2, total, true);
     for (bool forward : {true, false})
         for (int phase : {0, 1}) {
             SlotRunner runner;

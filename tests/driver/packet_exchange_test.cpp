@@ -138,7 +138,7 @@ TEST_F(PacketExchange, TransactGivesUpAfterExactlyFiftyPollsOfTwentyMs)
     EXPECT_EQ(0, std::memcmp(reply, whole.data(), kPacketBytes));
 }
 
-TEST_F(PacketExchange, SendAndWaitWaitsHalfASecondAndGivesUpOnlyAfterTenSilentSeconds)
+TEST_F(PacketExchange, SendAndWaitWaitsHalfASecondAndGivesUpTenSecondsAfterTheRequest)
 {
     unsigned char packet[kPacketBytes];
     unsigned char reply[kPacketBytes];
@@ -162,16 +162,38 @@ TEST_F(PacketExchange, SendAndWaitWaitsHalfASecondAndGivesUpOnlyAfterTenSilentSe
     EXPECT_GE(Slept(), 10000u);
     EXPECT_LT(Slept(), 10000u + 520u);
 
-    // A printer that answers slowly, a byte every nine seconds, is waited for.
-    m_clock.ClearSleeps();
-    SetPacket(packet, 0x59, 3);
-    const uint64_t t0 = m_clock.NowMilliseconds();
-    auto whole = Reply(0x59, 3);
-    ScriptedReader trickle;
-    for (int i = 0; i < kPacketBytes; ++i)
-        trickle.pieces.push_back({t0 + 9000 * uint64_t(i + 1), {whole[i]}});
-    EXPECT_EQ(Raised([&] { CReplyWaiter::SendAndWait(packet, reply, replyBytes, std::ref(trickle)); }), 0);
-    EXPECT_GE(Slept(), 54000u);
+    // One deadline for the whole reply: bytes that trickle in do not extend
+    // it. A byte every 1.5 s completes within it; a byte every 3 s does not,
+    // and the wait ends ten seconds after the request, not when the last
+    // byte would come; with a limit of its own, after that limit.
+    struct Trickle {
+        uint32_t gapMs;
+        uint32_t limitMs;
+        int raised;
+        uint32_t minSlept, maxSlept;
+    };
+    const Trickle trickles[] = {
+        {1500, CReplyWaiter::kReplyLimitMs, 0, 9000, 9520},
+        {3000, CReplyWaiter::kReplyLimitMs, 5, 10000, 10520},
+        {300, CReplyWaiter::kEndAfterFailureLimitMs, 5, 1000, 1520},
+    };
+    for (const Trickle& t : trickles) {
+        SCOPED_TRACE(t.gapMs);
+        m_clock.ClearSleeps();
+        SetPacket(packet, 0x59, 3);
+        const uint64_t t0 = m_clock.NowMilliseconds();
+        auto whole = Reply(0x59, 3);
+        ScriptedReader trickle;
+        for (int i = 0; i < kPacketBytes; ++i)
+            trickle.pieces.push_back({t0 + t.gapMs * uint64_t(i + 1), {whole[i]}});
+        EXPECT_EQ(Raised([&] {
+                      CReplyWaiter::SendAndWait(packet, reply, replyBytes, std::ref(trickle), t.limitMs);
+                  }),
+                  t.raised);
+        EXPECT_GE(Slept(), t.minSlept);
+        EXPECT_LT(Slept(), t.maxSlept);
+        EXPECT_EQ(replyBytes, 0);
+    }
 
     // A wrong reply is refused.
     SetPacket(packet, 0x59, 3);

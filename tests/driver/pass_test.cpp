@@ -69,7 +69,7 @@ struct PrintSetup {
 
 int IntendedHits(const CModelProfile& model, const CPassTable& table, int mode, int xi)
 {
-    if (model.build == EBuild::TwelveHead || mode == 0 || mode == 6)
+    if (!model.slantedHeads || mode == 0 || mode == 6)
         return 1;
     return table.m_nPasses / xi;
 }
@@ -99,7 +99,7 @@ TEST(PassTest, TablesMatchTheirFeedTotals)
                 EXPECT_EQ(sum, t.m_nFeedTotal);
                 const int yi[] = {1, 2, 2, 3, 3, 4, 2};
                 // A cycle advances the paper by the nozzle rows times the row step.
-                if (model->build == EBuild::TwelveHead)
+                if (!model->slantedHeads)
                     EXPECT_EQ(t.m_nFeedTotal, heads * 126 * yi[mode]) << mode;
                 else
                     EXPECT_EQ(t.m_nFeedTotal, mode == 6 ? 252 : 126) << mode;

@@ -66,9 +66,7 @@ TEST(StreamRebuild, PlanesComeBackAsTheWindowsOfEachPass)
 
         CColumnBuilder& builder = theColumnBuilder;
         builder = CColumnBuilder{};
-        builder.m_nXi = c.xi;
-        builder.m_nTotalColumns = c.totalColumns;
-        builder.m_nOneRecordPerColumn = c.oneRecordPerColumn ? 1 : 0;
+        builder.BeginJob(c.xi, c.totalColumns, c.oneRecordPerColumn);
         const size_t blockBytes = size_t(model.recordsPerBlock) * model.recordBytes;
         std::vector<std::vector<uint8_t>> blocks;
         auto freshSlot = [&](CPrintBlock& slot) {
@@ -79,15 +77,14 @@ TEST(StreamRebuild, PlanesComeBackAsTheWindowsOfEachPass)
         CPrintBlock slot;
         freshSlot(slot);
         for (int p = 0; p < passes; ++p) {
-            SetColumnSources(windows[p][0].get(), windows[p][1].get(), windows[p][2].get(),
-                             windows[p][3].get());
-            builder.ForgetColumns();
+            builder.SetColumnSources(windows[p][0].get(), windows[p][1].get(), windows[p][2].get(),
+                                     windows[p][3].get());
             builder.BeginPass(c.phases[p % c.phases.size()], !c.bidirectional || p % 2 == 0);
-            while (!builder.PassFinished() || builder.m_nPairCarry) {
+            while (!builder.PassFinished() || builder.CarriesRecord()) {
                 slot.BuildColumns();
                 if (slot.m_nRecordsFilled >= model.recordsPerBlock)
                     freshSlot(slot);
-                if (builder.PassFinished() && !builder.m_nPairCarry)
+                if (builder.PassFinished() && !builder.CarriesRecord())
                     break;
             }
         }

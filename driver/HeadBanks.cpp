@@ -38,15 +38,17 @@ uint8_t Exchange(CPrinterPort& port, uint8_t code, int32_t arguments)
 int Run(CUsbPort& usb, CPluginPort& plugin, int op, int bank, unsigned char* buffer)
 {
     const CModelProfile& model = ActiveModel();
+    // The arguments first: a call that would send nothing answers the same
+    // whether a port opens or not.
+    if (op < kWriteBank || op > kReadTemperatures)
+        return -1;
+    if (op != kReadTemperatures && (bank < 0 || bank >= model.headCount))
+        return -2;
     CPrinterPort* port = &usb;
     if (!usb.Open()) {
         plugin.OpenCommandChannel();
         port = &plugin;
     }
-    if (op < kWriteBank || op > kReadTemperatures)
-        return -1;
-    if (op != kReadTemperatures && (bank < 0 || bank >= model.headCount))
-        return -2;
     IdentifyPrinter(*port);
     const int address = model.bankAddressFactor * bank;
     switch (op) {

@@ -40,6 +40,8 @@ PrintedPlanes RebuildPlanes(const EmulatedJob& job, const EmulatorOptions& print
     out.stride = (g.width + 7) / 8;
     for (auto& plane : out.planes)
         plane.assign(size_t(out.stride) * size_t(g.height), 0);
+    for (auto& count : out.counts)
+        count.assign(size_t(g.width) * size_t(g.height), 0);
     const int recordBytes = job.recordBytes;
     const int perPass = job.recordsPerPass;
     const bool fourHead = printer.model == PrinterModel::FourHead;
@@ -89,6 +91,8 @@ PrintedPlanes RebuildPlanes(const EmulatedJob& job, const EmulatorOptions& print
                     if (byte & bit)
                         ++out.repeatedDots;
                     byte |= bit;
+                    uint8_t& count = out.counts[c][size_t(row) * size_t(g.width) + size_t(column)];
+                    count = static_cast<uint8_t>(std::min(count + 1, 255));
                 }
             }
         }

@@ -34,6 +34,7 @@ struct PrintedPlanes {
     int height = 0;
     int stride = 0;                             // (width + 7) / 8
     std::array<std::vector<uint8_t>, 4> planes; // cyan, magenta, yellow, black; 1 = ink
+    std::array<std::vector<uint8_t>, 4> counts; // per pixel, how often it was inked (at most 255)
     int64_t strayDots = 0;                      // ink outside the image
     int64_t repeatedDots = 0;                   // ink on a pixel inked before
     int passes = 0;                             // complete passes printed
@@ -42,6 +43,7 @@ struct PrintedPlanes {
     {
         return (planes[colour][size_t(y) * stride + x / 8] & (0x80 >> (x % 8))) != 0;
     }
+    int Count(int colour, int x, int y) const { return counts[colour][size_t(y) * width + x]; }
     // Row y of a colour, (width + 7) / 8 bytes, most significant bit first.
     const uint8_t* Row(int colour, int y) const { return planes[colour].data() + size_t(y) * stride; }
 };

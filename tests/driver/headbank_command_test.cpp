@@ -187,6 +187,11 @@ TEST_F(HeadBankTest, NoDeviceAndNoSerialPortShowsMessage3)
     unsigned char buffer[64] = {};
     EXPECT_EQ(m_library.Command(1, 0, buffer), -2);
     EXPECT_EQ(Messages(), std::vector<std::string>{"3\tOpen Comm Port Failed"});
+    // Arguments that send nothing answer as with a printer, and show nothing.
+    EXPECT_EQ(m_library.Command(3, 0, buffer), -1);
+    EXPECT_EQ(m_library.Command(-1, 0, buffer), -1);
+    EXPECT_EQ(m_library.Command(1, 4, buffer), -2);
+    EXPECT_TRUE(Messages().empty());
 }
 
 } // namespace

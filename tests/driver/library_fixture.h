@@ -6,12 +6,11 @@
 
 #include "driver/DriverSettings.h"
 #include "driver/libraries/HostAttach.h"
-#include "driver/PassTables.h"
-#include "driver/PrintGeometry.h"
 #include "driver/models/ModelProfile.h"
 #include "emulator/PrintedPlanes.h"
 #include "emulator/PrinterEmulator.h"
 #include "platform/Clock.h"
+#include "reference_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -249,35 +248,36 @@ protected:
         return answer == 1;
     }
 
-    // What the printer put on paper, with the geometry the settings give.
-    emulator::PrintedPlanes Printed(const CModelProfile& model, int mode, bool bidirectional, int width,
-                                    int height)
+    // The head settings of the library's INI file, as the reference geometry takes them.
+    static reference::Settings ReferenceSettings(const CModelProfile& model, int mode, bool bidirectional)
     {
         SelectModel(model);
         CDriverSettings settings;
         settings.LoadBasic();
         settings.LoadSystem();
-        settings.m_nPrintMODE = mode;
-        settings.m_nBIDIRECTION = bidirectional ? 1 : 0;
-        CPrintGeometry g;
-        g.ComputeGeometry(settings);
-        CPassTable table;
-        int leadIn = 0;
-        table.SetPassTable(settings.HeadsPerColour(), mode, &leadIn);
-        emulator::PlaneGeometry pg;
-        pg.width = width;
-        pg.height = height;
-        pg.rowsPerNozzle = g.m_nYi;
-        pg.columnsPerRecord = mode == 6 ? g.m_nXi : 1;
-        pg.phases.assign(table.m_nPhase.begin(), table.m_nPhase.begin() + table.m_nPasses);
-        pg.headX = g.m_nX;
-        pg.bicomp = g.m_nBiComp;
-        pg.slant = g.m_nSlantTable;
-        pg.yOffset = g.m_nYOffset;
-        pg.maxX = g.m_nMaxX;
-        pg.maxY = g.m_nMaxY;
-        pg.leadIn = leadIn;
-        return emulator::RebuildPlanes(m_printer->Firmware().Job(), m_printer->Options(), pg);
+        reference::Settings r;
+        r.fourHead = model.slantedHeads;
+        r.mode = mode;
+        r.bidirectional = bidirectional;
+        r.ignoreX = settings.m_nINGOREPTX != 0;
+        r.ignoreY = settings.m_nINGOREPTY != 0;
+        r.headsPerColour = settings.HeadsPerColour();
+        r.groupY = settings.m_nSysGroupY;
+        r.headX = settings.m_nSysHeadX;
+        r.nozzleX = settings.m_nSysNozzleX;
+        r.nozzleY = settings.m_nSysNozzleY;
+        r.nozzleY[0] = 0;
+        r.biComp = settings.m_nSysBiComp;
+        return r;
+    }
+
+    // What the printer put on paper, placed by the reference geometry of the settings.
+    emulator::PrintedPlanes Printed(const CModelProfile& model, int mode, bool bidirectional, int width,
+                                    int height)
+    {
+        const reference::Settings r = ReferenceSettings(model, mode, bidirectional);
+        return emulator::RebuildPlanes(m_printer->Firmware().Job(), m_printer->Options(),
+                                       reference::PlaneGeometryOf(r, width, height));
     }
 
     // Dots that differ from the design (blank colours expected blank).

@@ -20,7 +20,7 @@ TEST_F(TaskJobTest, SizesThatCannotPrintAreRefusedBeforeAnyPortOpens)
     WriteIni("R920A", {});
     CPrinterEmulator& printer = StartPrinter(PrinterModel::TwelveHead);
     Load("R920A");
-    const std::pair<int, int> sizes[] = {{-1, 10}, {10, -1}, {0, 10}, {0, 0}, {1 << 21, 10}, {INT32_MAX, 1}};
+    const std::pair<int, int> sizes[] = {{-1, 10}, {10, -1}, {0, 10}, {10, 0}, {0, 0}, {1 << 21, 10}, {INT32_MAX, 1}};
     for (auto [width, height] : sizes) {
         SCOPED_TRACE(::testing::Message() << width << " x " << height);
         EXPECT_EQ(m_library.StartTask(width, height), 0);
@@ -90,6 +90,41 @@ TEST_F(TaskJobTest, CancellingARunningJobEndsItOnceAndTheNextJobStartsClean)
         const auto printed = Printed(model == PrinterModel::FourHead ? kQXR580 : kR920A, 1, false,
                                      design.width, design.height);
         EXPECT_EQ(printed.strayDots, 0);
+        EXPECT_EQ(Differences(design, printed, {true, true, true, true}), 0);
+        m_library.Free();
+    }
+}
+
+// A job started while another is open: the open one gets its end command
+// before the printer sees the next identification, and the next prints whole.
+TEST_F(TaskJobTest, StartingAJobWhileOneIsOpenEndsTheOpenOneFirst)
+{
+    const Design design = MakeDesign(300, 200, 4);
+    for (const auto& [library, model] :
+         {std::pair{"R920A", PrinterModel::TwelveHead}, std::pair{"QXR580", PrinterModel::FourHead}}) {
+        SCOPED_TRACE(library);
+        WriteIni(library, {{"HeadCounts", 0}});
+        StartPrinter(model);
+        Load(library);
+        m_library.SetMode(1);
+        ASSERT_EQ(m_library.StartTask(design.width, design.height), 1);
+        std::vector<uint8_t> row(40, 0x5A);
+        unsigned char* rows[4] = {row.data(), row.data(), row.data(), row.data()};
+        for (int y = 0; y < 20; ++y) {
+            ASSERT_EQ(m_library.CanWriteNext(), 1);
+            ASSERT_EQ(m_library.WriteOne(rows), 1);
+        }
+        ASSERT_TRUE(PrintDesign(design, 1, false));
+        EXPECT_TRUE(Messages().empty());
+        // The first job was abandoned, which the printer notes; never an identify inside it.
+        EXPECT_EQ(Violations().find("identify during a job"), std::string::npos) << Violations();
+        std::vector<uint8_t> order;
+        for (const auto& p : m_printer->Firmware().Commands())
+            if (p[0] == 0x87 || p[0] == 0x09 || p[0] == 0x08)
+                order.push_back(p[0]);
+        EXPECT_EQ(order, (std::vector<uint8_t>{0x87, 0x08, 0x09, 0x87, 0x08}));
+        const auto printed = Printed(model == PrinterModel::FourHead ? kQXR580 : kR920A, 1, false,
+                                     design.width, design.height);
         EXPECT_EQ(Differences(design, printed, {true, true, true, true}), 0);
         m_library.Free();
     }

@@ -108,21 +108,23 @@ TEST_F(TaskOrderTest, FeedCommandsCarryTheCompensatedFeedOfEachPrinter)
         m_library.CancelTask();
         EXPECT_TRUE(Messages().empty());
 
-        SelectModel(c.printer == PrinterModel::FourHead ? kQXR580 : kR920A);
-        CPassTable table;
-        int leadIn = 0;
-        table.SetPassTable(c.headCounts + 1, kMode, &leadIn);
+        const reference::PassRow& table =
+            reference::Table(c.printer == PrinterModel::FourHead, c.headCounts + 1, kMode);
+        const int passes = int(table.feeds.size());
+        int feedTotal = 0;
+        for (int feed : table.feeds)
+            feedTotal += feed;
         const double base = c.base * (c.headCounts + 1);
         std::vector<emulator::Packet> feeds;
         for (const auto& p : printer.Firmware().Commands())
             if (p[0] == 0x18)
                 feeds.push_back(p);
-        ASSERT_EQ(feeds.size(), size_t(table.m_nPasses) + 1);
+        ASSERT_EQ(feeds.size(), size_t(passes) + 1);
         EXPECT_EQ(feeds[0][1], 0);
-        EXPECT_EQ(feeds[0][2] | feeds[0][3] << 8 | feeds[0][4] << 16, table.m_nPasses);
-        for (int k = 0; k < table.m_nPasses; ++k) {
+        EXPECT_EQ(feeds[0][2] | feeds[0][3] << 8 | feeds[0][4] << 16, passes);
+        for (int k = 0; k < passes; ++k) {
             const auto& p = feeds[size_t(k) + 1];
-            const int expected = int((kCompensation + base) * table.m_nFeed[k] / table.m_nFeedTotal + 0.5);
+            const int expected = int((kCompensation + base) * table.feeds[k] / feedTotal + 0.5);
             EXPECT_EQ(p[1], 4 * (k + 1)) << k;
             EXPECT_EQ(p[2] | p[3] << 8 | p[4] << 16, expected) << k;
         }

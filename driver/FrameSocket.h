@@ -7,6 +7,8 @@
 #include "driver/UsbDeviceProtocol.h"
 
 #include <cerrno>
+#include <chrono>
+#include <poll.h>
 #include <cstring>
 #include <string>
 #include <sys/socket.h>
@@ -44,6 +46,33 @@ inline bool ReceiveAll(int fd, uint8_t* data, size_t length)
     return true;
 }
 
+using FrameDeadline = std::chrono::steady_clock::time_point;
+
+// As ReceiveAll, but fails once the deadline has passed, however the bytes trickle in.
+inline bool ReceiveAllBy(int fd, uint8_t* data, size_t length, FrameDeadline deadline)
+{
+    while (length > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        ssize_t n = ::recv(fd, data, length, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // Reads one frame and gives its body; refuses a size outside [minimum, kUsbMaxFrameBytes].
 inline bool ReceiveFrame(int fd, std::vector<uint8_t>& body, uint32_t minimum)
 {
@@ -55,6 +84,19 @@ inline bool ReceiveFrame(int fd, std::vector<uint8_t>& body, uint32_t minimum)
         return false;
     body.resize(n);
     return ReceiveAll(fd, body.data(), n);
+}
+
+// The same within a deadline for the whole frame.
+inline bool ReceiveFrameBy(int fd, std::vector<uint8_t>& body, uint32_t minimum, FrameDeadline deadline)
+{
+    uint8_t size[4];
+    if (!ReceiveAllBy(fd, size, 4, deadline))
+        return false;
+    uint32_t n = GetU32(size);
+    if (n < minimum || n > kUsbMaxFrameBytes)
+        return false;
+    body.resize(n);
+    return ReceiveAllBy(fd, body.data(), n, deadline);
 }
 
 inline bool FillSocketAddress(const std::string& path, sockaddr_un& address)
@@ -84,14 +126,15 @@ inline int ConnectSocket(const std::string& path)
 }
 
 // The device socket as a frame link; owns the connection. Every request is
-// answered at once by contract: a peer that stays silent past the limit is a
-// hung device, and the link fails from then on instead of blocking the
-// caller for ever or taking a late reply for the next request's.
+// answered at once by contract: a peer whose whole reply has not come within
+// the limit of the request, silent or trickling, is a hung device, and the
+// link fails from then on instead of blocking the caller or taking a late
+// reply for the next request's.
 class CSocketDeviceLink : public IUsbDeviceLink {
 public:
     static constexpr int kReplyLimitMs = 10000;
 
-    explicit CSocketDeviceLink(int fd, int replyLimitMs = kReplyLimitMs) : m_fd(fd)
+    explicit CSocketDeviceLink(int fd, int replyLimitMs = kReplyLimitMs) : m_fd(fd), m_nReplyLimitMs(replyLimitMs)
     {
         const timeval limit{replyLimitMs / 1000, (replyLimitMs % 1000) * 1000};
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -103,13 +146,15 @@ public:
 
     bool Exchange(const std::vector<uint8_t>& request, std::vector<uint8_t>& replyBody) override
     {
-        m_bBroken =
-            m_bBroken || !SendAll(m_fd, request.data(), request.size()) || !ReceiveFrame(m_fd, replyBody, 4);
+        const FrameDeadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nReplyLimitMs);
+        m_bBroken = m_bBroken || !SendAll(m_fd, request.data(), request.size()) ||
+                    !ReceiveFrameBy(m_fd, replyBody, 4, deadline);
         return !m_bBroken;
     }
 
 private:
     int m_fd;
+    int m_nReplyLimitMs;
     bool m_bBroken = false;
 };
 

@@ -91,11 +91,29 @@ bool CPrinterServer::Listen(std::string& error)
     return true;
 }
 
+namespace {
+
+// Whether the peer has hung up: nothing but the end of the stream waits.
+bool ClientGone(int fd)
+{
+    uint8_t byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+} // namespace
+
 void CPrinterServer::Accept(Endpoint& endpoint)
 {
     int fd = ::accept4(endpoint.listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0)
         return;
+    if (endpoint.client >= 0 && ClientGone(endpoint.client)) {
+        // A client that reconnects at once may be seen before its old
+        // connection's hang-up: that one is gone, the new one is served.
+        ::close(endpoint.client);
+        endpoint.client = -1;
+    }
     if (endpoint.client >= 0) {
         // The device is not shared: a second client is turned away.
         ::close(fd);
@@ -169,16 +187,17 @@ void CPrinterServer::Run(const std::atomic<bool>& stop)
         };
         const int usbClient = m_usbEnd.client;
         const int velpaClient = m_velpaEnd.client;
-        if (ready(m_usbEnd.listener))
-            Accept(m_usbEnd);
+        // The client first: a hang-up it sent frees the device for a new one.
         if (ready(usbClient)) {
             m_serialActive = false;
             Serve(m_usbEnd, m_usb);
         }
-        if (ready(m_velpaEnd.listener))
-            Accept(m_velpaEnd);
+        if (ready(m_usbEnd.listener))
+            Accept(m_usbEnd);
         if (ready(velpaClient))
             Serve(m_velpaEnd, m_velpa);
+        if (ready(m_velpaEnd.listener))
+            Accept(m_velpaEnd);
         if (m_master >= 0)
             ServeTerminal();
     }

@@ -103,6 +103,29 @@ TEST_F(RealTransport, AHungDeviceFailsTheLinkInsteadOfBlockingForEver)
     ::close(fds[1]);
 }
 
+// One limit for the whole reply: a peer that sends a valid reply a byte at a
+// time, each byte well within the limit but the whole past it, fails the link.
+TEST_F(RealTransport, ATricklingDeviceFailsTheLinkAtTheLimitOfTheRequest)
+{
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    CSocketDeviceLink link(fds[0], 200);
+    const std::vector<uint8_t> answer = EncodeReply(UsbReply{});
+    std::thread peer([&] {
+        std::vector<uint8_t> request(64);
+        (void)!::read(fds[1], request.data(), request.size());
+        for (uint8_t byte : answer) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            if (::send(fds[1], &byte, 1, MSG_NOSIGNAL) != 1)
+                break;
+        }
+    });
+    std::vector<uint8_t> reply;
+    EXPECT_FALSE(link.Exchange(EncodeRequest(usbctl::kStart, 0, nullptr, 0), reply));
+    peer.join();
+    ::close(fds[1]);
+}
+
 TEST_F(RealTransport, UsbPortOverTheDeviceSocket)
 {
     StartServer(EmulatorOptions::ForModel(PrinterModel::TwelveHead, 2), {Path("usb.sock"), "", false});
@@ -140,6 +163,24 @@ TEST_F(RealTransport, UsbPortOverTheDeviceSocket)
     EXPECT_EQ(m_firmware->RingBytes(), 10 * 524288);
     EXPECT_EQ(m_firmware->Job().stream.size(), 2u * 524160u);
     EXPECT_EQ(m_firmware->Job().stream.back(), 0xA5);
+}
+
+// A job after a job: the device is free again as soon as the last client
+// hung up, however quickly the next one connects.
+TEST_F(RealTransport, BackToBackClientsAreAllServed)
+{
+    StartServer(EmulatorOptions::ForModel(PrinterModel::TwelveHead), {Path("usb.sock"), "", false});
+    ::setenv("QELUSB_DEVICE", Path("usb.sock").c_str(), 1);
+    int served = 0;
+    for (int i = 0; i < 20; ++i) {
+        CUsbPort port;
+        if (!port.Open())
+            continue;
+        int speed = 0;
+        served += port.QuerySpeed(&speed);
+        port.Close();
+    }
+    EXPECT_EQ(served, 20);
 }
 
 TEST_F(RealTransport, SerialChannelOverAPseudoTerminalIsRaw)

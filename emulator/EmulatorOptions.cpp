@@ -36,6 +36,7 @@ constexpr FaultNameEntry kFaultNames[] = {
     {Fault::ShortSerialWrite, "short-serial-write"},
     {Fault::ChatteringLine, "chattering-line"},
     {Fault::CommandNotSent, "command-not-sent"},
+    {Fault::TricklingReply, "trickling-reply"},
 };
 
 } // namespace

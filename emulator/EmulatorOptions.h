@@ -35,6 +35,7 @@ enum class Fault {
     ShortSerialWrite,      // the serial line takes fewer bytes than written
     ChatteringLine,        // the serial line never stops sending noise
     CommandNotSent,        // the device refuses the control that sends a command
+    TricklingReply,        // replies arrive a byte at a time, trickleGapMs apart
 };
 
 // Fault by its option name ("no-device", "bad-checksum", ...); false when unknown.
@@ -52,6 +53,7 @@ struct EmulatorOptions {
     uint32_t replyLatencyMs = 5; // from a command to its reply
     uint32_t pieceGapMs = 30;    // between the pieces of a reply
     uint32_t lateReplyMs = 1100; // delay of a late reply
+    uint32_t trickleGapMs = 3000; // between the bytes of a trickling reply
     // Data the printer buffers before it has no room. It prints only released
     // passes, so it must hold a whole pass of a wide design and the block after it.
     uint64_t queueBytes = 32 * 524288;

@@ -390,6 +390,8 @@ void CPrinterFirmware::Queue(const Packet& answer)
         uint64_t at = due;
         if (hit && m_options.Has(Fault::ReplyInPieces) && i >= 2)
             at += m_options.pieceGapMs;
+        if (hit && m_options.Has(Fault::TricklingReply))
+            at += uint64_t(m_options.trickleGapMs) * uint64_t(i);
         m_replies.push_back({std::max(at, m_replies.empty() ? 0 : m_replies.back().due), reply[i]});
     }
 }

@@ -32,5 +32,13 @@ constexpr int kInvalidFile = 228;
 constexpr int kDownloadFailed = 235;
 constexpr int kUploadFailed = 236;
 constexpr int kLoadFailed = 237;
+constexpr int kInvalidVoltageCurve = 238; // Save Curve without four valid curves that fit a file
+
+// The dialogs' data exchange: a text that is not a number, or one outside
+// its range (the texts carry %1 and %2 for the limits).
+constexpr int kParseInt = 61712;
+constexpr int kParseReal = 61713;
+constexpr int kParseIntRange = 61714;
+constexpr int kParseRealRange = 61715;
 
 } // namespace corvale::drivererror

@@ -1,5 +1,7 @@
 #include "driver/DriverUi.h"
 
+#include "driver/DriverDialog.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +21,22 @@ void CHeadlessDriverUi::ShowMessage(const std::string& text, int helpContext)
         std::fprintf(file, "%d\t%s\n", helpContext, text.c_str());
         std::fclose(file);
     }
+}
+
+bool CHeadlessDriverUi::AskYesNo(const std::string& text, int helpContext)
+{
+    ShowMessage(text, helpContext);
+    return false;
+}
+
+int CHeadlessDriverUi::DoModal(CDriverDialog&)
+{
+    return kIdCancel;
+}
+
+bool CHeadlessDriverUi::ChooseFile(const CFileChoice&, std::string&)
+{
+    return false;
 }
 
 IDriverUi& DriverUi()

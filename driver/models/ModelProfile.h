@@ -55,6 +55,14 @@ struct CModelProfile {
     int bankBytes;         // 32 or 61
     int bankAddressFactor; // bank or sensor address sent = factor * index
     int minCurvePoints;    // 2 or 10
+    // Voltage byte j of a bank stands for the temperature top - step * j.
+    double voltageTopTemperature;
+    double voltageStepTemperature;
+    // EF factors a download of the selected head alone accepts (all heads: 0.5 to 1.5).
+    double singleHeadEfMin;
+    double singleHeadEfMax;
+    // A download of all heads still reads the temperatures after a bank failed.
+    bool readsTemperaturesAfterBankFailure;
 
     // Print modes.
     const char* modeLongNames[7]; // QelGetModeSpec

@@ -32,6 +32,11 @@ const StringEntry kCommon[] = {
     {drivererror::kDownloadFailed, "Down Load Failed", "下载失败"},
     {drivererror::kUploadFailed, "Upload Failed", "上传失败"},
     {drivererror::kLoadFailed, "Load Failed", "加载失败"},
+    {drivererror::kInvalidVoltageCurve, "invalid voltage control curve", "无效的电压控制曲线"},
+    {drivererror::kParseInt, "Please enter an integer.", "请输入一个整数。"},
+    {drivererror::kParseReal, "Please enter a number.", "请输入一个数字。"},
+    {drivererror::kParseIntRange, "Please enter an integer between %1 and %2.", "请输入一个介于 %1 和 %2 之间的整数。"},
+    {drivererror::kParseRealRange, "Please enter a number between %1 and %2.", "请输入一个介于 %1 和 %2 之间的数字。"},
 };
 
 const StringEntry kTwelveHead[] = {

@@ -11,9 +11,8 @@ namespace {
 IDriverUi* g_pUi = nullptr;
 } // namespace
 
-void CHeadlessDriverUi::ShowMessage(const std::string& text, int helpContext)
+void LogDriverMessage(const std::string& text, int helpContext)
 {
-    std::fprintf(stderr, "%s\n", text.c_str());
     const char* path = std::getenv("QEL_MESSAGE_LOG");
     if (path == nullptr || *path == '\0')
         return;
@@ -21,6 +20,12 @@ void CHeadlessDriverUi::ShowMessage(const std::string& text, int helpContext)
         std::fprintf(file, "%d\t%s\n", helpContext, text.c_str());
         std::fclose(file);
     }
+}
+
+void CHeadlessDriverUi::ShowMessage(const std::string& text, int helpContext)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+    LogDriverMessage(text, helpContext);
 }
 
 bool CHeadlessDriverUi::AskYesNo(const std::string& text, int helpContext)

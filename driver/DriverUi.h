@@ -44,6 +44,9 @@ public:
     void SetWaitCursor(bool) override {}
 };
 
+// "<help context>\t<text>" to the file QEL_MESSAGE_LOG names, if any.
+void LogDriverMessage(const std::string& text, int helpContext);
+
 // The UI in use: the headless one unless another was set; null restores it.
 IDriverUi& DriverUi();
 void SetDriverUi(IDriverUi* ui);

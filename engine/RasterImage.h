@@ -122,6 +122,7 @@ public:
     int m_nOpacity = 100;
     std::string m_strDirectory; // ends with its separator; empty for none
     std::string m_strName;      // without extension; empty for none
+    std::string m_strExtension; // the file's own spelling of it, with the dot; empty for none
     int m_nFileType = 0;
     COLORREF m_crInkColor = 0xFFFFFFFF; // -1: black
     int m_nSeparationKind = 0;

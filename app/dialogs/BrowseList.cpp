@@ -1,0 +1,62 @@
+#include "app/dialogs/BrowseList.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/dialogs/FolderListing.h"
+#include "platform/StringTable.h"
+#include "resources/app/AppStrings.h"
+
+namespace corvale {
+
+namespace {
+
+bool EqualsNoCase(const std::string& a, const std::string& b)
+{
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+} // namespace
+
+std::string ThumbnailInfoText(int width, int height, int bits)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, LoadString(IDS_THUMBNAIL_INFO).c_str(), width, height, bits);
+    return text;
+}
+
+void CBrowseList::Build(const std::string& folder, const std::string& pattern, const std::string& selectedName,
+                        CThumbnailCache& cache)
+{
+    m_items.clear();
+    m_nSelected = -1;
+    m_nCellWidth = m_nCellHeight = 0;
+    CFolderListing listing;
+    listing.Load(folder, pattern);
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/') {
+        base += '/';
+    }
+    int caseless = -1;
+    for (const std::string& name : listing.Files()) {
+        std::shared_ptr<const FileThumbnail> info = cache.Get(base + name);
+        if (!info->bReadable || !info->HasThumbnail()) {
+            continue;
+        }
+        const int index = static_cast<int>(m_items.size());
+        if (name == selectedName) {
+            m_nSelected = index;
+        } else if (caseless < 0 && EqualsNoCase(name, selectedName)) {
+            caseless = index;
+        }
+        m_items.push_back({name, ThumbnailInfoText(info->nWidth, info->nHeight, info->nBits), info});
+        m_nCellWidth = std::max(m_nCellWidth, info->nThumbWidth);
+        m_nCellHeight = std::max(m_nCellHeight, info->nThumbHeight);
+    }
+    if (m_nSelected < 0) {
+        m_nSelected = caseless;
+    }
+}
+
+} // namespace corvale

@@ -48,14 +48,18 @@ CFileDialogState::CFileDialogState(bool open, std::vector<FileFilter> filters, i
     m_strFolder = WithSlash(fs::current_path(ec).string());
 }
 
+std::string CFileDialogState::ListPatterns() const
+{
+    const size_t index = m_nFilterIndex < 1 ? 0 : static_cast<size_t>(m_nFilterIndex) - 1;
+    return index < m_filters.size() && !m_filters[index].pattern.empty() ? m_filters[index].pattern : "*.*";
+}
+
 void CFileDialogState::SelectFilterPattern()
 {
-    if (m_nFilterIndex < 1) {
+    if (m_nFilterIndex < 1 || static_cast<size_t>(m_nFilterIndex) > m_filters.size()) {
         m_nFilterIndex = 1;
     }
-    const std::string pattern = static_cast<size_t>(m_nFilterIndex) <= m_filters.size()
-                                    ? m_filters[static_cast<size_t>(m_nFilterIndex) - 1].pattern
-                                    : std::string("*.*");
+    const std::string pattern = ListPatterns();
     if (pattern.find(';') == std::string::npos && pattern != "*.*" && pattern.size() > 2) {
         m_strPattern = pattern;
         m_strDefExt = pattern.substr(2);

@@ -58,6 +58,9 @@ public:
     Accept OnOk(const std::string& typed, bool confirmed = false);
 
     const std::vector<FileFilter>& Filters() const { return m_filters; }
+    // The patterns of the selected filter, which the folder list shows (the
+    // Browse list takes m_strPattern).
+    std::string ListPatterns() const;
 
     bool m_bOpen;
     unsigned m_nFlags;

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "engine/formats/ImageFile.h"
 
@@ -21,10 +20,16 @@ struct FileThumbnail {
     int nBits = 0;
     int nThumbWidth = 0; // 0: the file has no thumbnail
     int nThumbHeight = 0;
-    // Rows of blue, green, red, each padded to 4 bytes, top row first.
-    std::vector<uint8_t> pixels;
+    // The reader's thumbnail buffer, taken over: width and height (8 bytes),
+    // then rows of blue, green, red, each padded to 4 bytes, top row first.
+    std::unique_ptr<uint8_t[]> buffer;
 
     bool HasThumbnail() const { return nThumbWidth > 0; }
+    const uint8_t* Pixels() const { return buffer.get() + 8; }
+    size_t PixelBytes() const
+    {
+        return static_cast<size_t>(ThumbnailTrailer::ThumbnailPixelBytes(nThumbWidth, nThumbHeight));
+    }
     int RowBytes() const { return static_cast<int>(ThumbnailTrailer::ThumbnailRowBytes(nThumbWidth)); }
 };
 
@@ -55,7 +60,8 @@ private:
         uint64_t lastUse = 0;
     };
 
-    std::shared_ptr<FileThumbnail> Read(const std::string& path, bool& remember);
+    // remember: whether the answer may be kept, under stamp.
+    std::shared_ptr<FileThumbnail> Read(const std::string& path, bool& remember, Stamp& stamp);
     void Trim();
 
     size_t m_nCapacity;
@@ -65,8 +71,8 @@ private:
     uint64_t m_nUseClock = 0;
 };
 
-// The thumbnail the reader left in the codec, when its byte count matches
-// its geometry; else none.
-bool TakeThumbnail(const CImageFile& codec, FileThumbnail& into);
+// Takes over the thumbnail the reader left in the codec when its byte count
+// matches its geometry; else none.
+bool TakeThumbnail(CImageFile& codec, FileThumbnail& into);
 
 } // namespace corvale

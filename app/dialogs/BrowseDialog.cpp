@@ -56,7 +56,7 @@ void DrawBrowseItem(QPainter& painter, const QPoint& origin, const CBrowseList& 
     }
     const BrowseItem& item = list.m_items[static_cast<size_t>(index)];
     const FileThumbnail& t = *item.thumbnail;
-    const QImage image(t.pixels.data(), t.nThumbWidth, t.nThumbHeight, t.RowBytes(), QImage::Format_BGR888);
+    const QImage image(t.Pixels(), t.nThumbWidth, t.nThumbHeight, t.RowBytes(), QImage::Format_BGR888);
     painter.drawImage(QPoint(origin.x() + (list.m_nCellWidth - t.nThumbWidth) / 2 + 5,
                              origin.y() + (list.m_nCellHeight - t.nThumbHeight) / 2 + 5),
                       image);

@@ -17,13 +17,18 @@ bool EqualsNoCase(const std::string& a, const std::string& b)
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return fold(x) == fold(y); });
 }
 
+std::string InfoText(const std::string& format, int width, int height, int bits)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, format.c_str(), width, height, bits);
+    return text;
+}
+
 } // namespace
 
 std::string ThumbnailInfoText(int width, int height, int bits)
 {
-    char text[128];
-    std::snprintf(text, sizeof text, LoadString(IDS_THUMBNAIL_INFO).c_str(), width, height, bits);
-    return text;
+    return InfoText(LoadString(IDS_THUMBNAIL_INFO), width, height, bits);
 }
 
 void CBrowseList::Build(const std::string& folder, const std::string& pattern, const std::string& selectedName,
@@ -38,6 +43,7 @@ void CBrowseList::Build(const std::string& folder, const std::string& pattern, c
     if (!base.empty() && base.back() != '/') {
         base += '/';
     }
+    const std::string format = LoadString(IDS_THUMBNAIL_INFO);
     int caseless = -1;
     for (const std::string& name : listing.Files()) {
         std::shared_ptr<const FileThumbnail> info = cache.Get(base + name);
@@ -50,7 +56,7 @@ void CBrowseList::Build(const std::string& folder, const std::string& pattern, c
         } else if (caseless < 0 && EqualsNoCase(name, selectedName)) {
             caseless = index;
         }
-        m_items.push_back({name, ThumbnailInfoText(info->nWidth, info->nHeight, info->nBits), info});
+        m_items.push_back({name, InfoText(format, info->nWidth, info->nHeight, info->nBits), info});
         m_nCellWidth = std::max(m_nCellWidth, info->nThumbWidth);
         m_nCellHeight = std::max(m_nCellHeight, info->nThumbHeight);
     }

@@ -68,7 +68,7 @@ void CPreviewArea::paintEvent(QPaintEvent*)
     if (!info || !info->HasThumbnail()) {
         return;
     }
-    const QImage image(info->pixels.data(), info->nThumbWidth, info->nThumbHeight, info->RowBytes(),
+    const QImage image(info->Pixels(), info->nThumbWidth, info->nThumbHeight, info->RowBytes(),
                        QImage::Format_BGR888);
     painter.drawImage(QPoint((CMyFileDialog::kPreviewSide - info->nThumbWidth) / 2,
                              (CMyFileDialog::kPreviewSide - info->nThumbHeight) / 2),

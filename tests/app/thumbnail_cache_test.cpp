@@ -34,7 +34,7 @@ protected:
     static bool AllPixels(const FileThumbnail& t, uint32_t bgr)
     {
         for (int y = 0; y < t.nThumbHeight; ++y) {
-            const uint8_t* row = t.pixels.data() + static_cast<size_t>(y) * t.RowBytes();
+            const uint8_t* row = t.Pixels() + static_cast<size_t>(y) * t.RowBytes();
             for (int x = 0; x < t.nThumbWidth; ++x) {
                 if ((row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16) != static_cast<int>(bgr)) {
                     return false;
@@ -60,7 +60,7 @@ TEST_F(Thumbnails, EveryFormatGivesItsSizeDepthAndThumbnail)
         EXPECT_LE(info->nThumbWidth, 120);
         EXPECT_GE(info->nThumbHeight, 10);
         EXPECT_LE(info->nThumbHeight, 120);
-        EXPECT_EQ(info->pixels.size(), static_cast<size_t>(info->RowBytes()) * info->nThumbHeight);
+        EXPECT_EQ(info->PixelBytes(), static_cast<size_t>(info->RowBytes()) * info->nThumbHeight);
         EXPECT_TRUE(AllPixels(*info, 0x0A141E)) << name;
     }
 }
@@ -89,6 +89,7 @@ TEST_F(Thumbnails, AThumbnailIsUsedOnlyWhenItsBytesFitItsGeometry)
         FileThumbnail t;
         EXPECT_EQ(TakeThumbnail(codec, t), c.used) << c.width << " x " << c.height;
         EXPECT_EQ(t.HasThumbnail(), c.used);
+        EXPECT_EQ(codec.m_pThumbnail == nullptr, c.used);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "app/dialogs/MyFileDialog.h"
 #include "platform/StringTable.h"
 #include "resources/app/AppStrings.h"
 
@@ -62,6 +63,15 @@ int CQtServices::DoModal(QDialog& dialog)
 
 bool CQtServices::ChooseFile(FileDialogRequest& request)
 {
+    // The image dialogs: our own, with the thumbnail preview.
+    if (request.nTemplate == CMyFileDialog::kTemplate) {
+        CMyFileDialog dialog(request, QApplication::activeWindow());
+        if (dialog.DoModal() != IDOK)
+            return false;
+        request.fileName = dialog.GetPathName();
+        request.nFilterIndex = dialog.GetFilterIndex();
+        return true;
+    }
     QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title),
                        QString::fromStdString(request.initialFolder));
     dialog.setAcceptMode(request.bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);

@@ -55,6 +55,11 @@ const StringEntry theAppStrings[] = {
      "No swap file can be opened in the temporary folder of System Setup or in the system's temporary "
      "folder. The program cannot start.",
      "无法在系统设置的临时文件夹或系统临时文件夹中打开交换文件，程序无法启动。"},
+    {IDS_FILE_NOT_FOUND_CHECK, "%s\nFile not found.\nPlease verify the correct file name was given.",
+     "%s\n找不到文件。\n请检查文件名是否正确。"},
+    {IDS_PATH_NOT_FOUND_CHECK, "%s\nPath does not exist.\nPlease verify the correct path was given.",
+     "%s\n路径不存在。\n请检查路径是否正确。"},
+    {IDS_CONFIRM_REPLACE, "%s already exists.\nDo you want to replace it?", "%s 已存在。\n要替换它吗？"},
 
     // Status-bar panes: each initial text sets its pane's width.
     {ID_INDICATOR_TIME, "Time", "时间"},

@@ -42,6 +42,9 @@ enum AppStringId : int {
     IDS_PRINTER_NOT_INSTALLED = 228,
     IDS_DLL_INTERFACE_ERROR = 235,
     IDS_NO_SWAP_FILE = 240,       // our own: start-up without a usable swap file
+    IDS_FILE_NOT_FOUND_CHECK = 241, // our own, the file dialog's: "%s\nFile not found. ..."
+    IDS_PATH_NOT_FOUND_CHECK = 242, // "%s\nPath does not exist. ..."
+    IDS_CONFIRM_REPLACE = 243,      // "%s already exists.\nDo you want to replace it?"
 
     IDS_APP_TITLE = 57344,        // "Lumo"
     IDS_TITLE_BLANK1 = 57392,     // the child title's blanks

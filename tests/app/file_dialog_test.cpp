@@ -16,54 +16,32 @@
 #include "app/AppServices.h"
 #include "app/dialogs/BrowseDialog.h"
 #include "app/dialogs/MyFileDialog.h"
+#include "app_fixture.h"
 #include "design_files.h"
+#include "recording_services.h"
 
 namespace corvale::test {
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "file_dialog_test";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: Qt's objects must not go in the exit handlers.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-// Answers message boxes from a script and hands nested dialogs to the test.
-class CScriptedServices : public IAppServices {
-public:
-    CScriptedServices() { SetServices(this); }
-    ~CScriptedServices() override { SetServices(nullptr); }
-    int MessageBox(const std::string& text, unsigned) override
-    {
-        messages.push_back(text);
-        return answer;
-    }
-    int DoModal(QDialog& dialog) override
-    {
-        dialog.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        onDialog(dialog);
-        return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
-    }
-    bool ChooseFile(FileDialogRequest&) override { return false; }
-    void StartCalculator() override {}
-    void Beep() override {}
-
-    std::vector<std::string> messages;
-    int answer = IDNO;
-    std::function<void(QDialog&)> onDialog = [](QDialog& d) { d.reject(); };
-};
 
 class FileDialog : public DesignTest {
 protected:
     void SetUp() override
     {
         DesignTest::SetUp();
-        App();
+        TestApplication();
+        SetServices(&m_services);
+        // A nested dialog is shown and handed to the test, which closes it.
+        m_services.onModal = [this](QDialog& dialog) {
+            dialog.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            onDialog(dialog);
+            return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+        };
+    }
+    void TearDown() override
+    {
+        SetServices(nullptr);
+        DesignTest::TearDown();
     }
     void WriteSolid(const std::string& name, int width, int height, uint32_t bgr)
     {
@@ -115,7 +93,8 @@ protected:
     static QRgb Pixel(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
     CThumbnailCache m_cache;
-    CScriptedServices m_services;
+    RecordingServices m_services;
+    std::function<void(QDialog&)> onDialog = [](QDialog& d) { d.reject(); };
 };
 
 TEST_F(FileDialog, ListsTheFolderAndKeepsTheNameInStepWithTheType)
@@ -244,7 +223,7 @@ TEST_F(FileDialog, BrowseListsThumbnailsAndPicksOne)
     int count = -1;
     QImage shot;
     QSize cell;
-    m_services.onDialog = [&](QDialog& d) {
+    onDialog = [&](QDialog& d) {
         auto& browse = dynamic_cast<CBrowseDialog&>(d);
         EXPECT_EQ(browse.windowTitle(), "Browse ");
         QListView* view = browse.findChild<QListView*>("ctl1116");
@@ -273,7 +252,7 @@ TEST_F(FileDialog, BrowseListsThumbnailsAndPicksOne)
     WriteFileBytes(At("none/x.pcx"), "junk");
     dialog.State().SetFolder(At("none"));
     bool shown = false;
-    m_services.onDialog = [&](QDialog& d) {
+    onDialog = [&](QDialog& d) {
         shown = true;
         d.reject();
     };
@@ -286,7 +265,7 @@ TEST_F(FileDialog, SavingOverAFileAsksFirst)
     WriteSolid("rose.pcx", 20, 20, 0x000000);
     for (int answer : {IDNO, IDYES}) {
         m_services.messages.clear();
-        m_services.answer = answer;
+        m_services.answers = {answer};
         CMyFileDialog dialog(Request(false));
         dialog.SetThumbnailCache(m_cache);
         dialog.show();
@@ -295,8 +274,8 @@ TEST_F(FileDialog, SavingOverAFileAsksFirst)
         name->setFocus();
         QTest::keyClicks(name, "rose");
         QTest::keyClick(name, Qt::Key_Return);
-        ASSERT_EQ(m_services.messages.size(), 1u);
-        EXPECT_EQ(m_services.messages[0], At("rose.pcx") + " already exists.\nDo you want to replace it?");
+        EXPECT_EQ(m_services.MessageTexts(),
+                  std::vector<std::string>{At("rose.pcx") + " already exists.\nDo you want to replace it?"});
         EXPECT_EQ(dialog.isVisible(), answer == IDNO);
         if (answer == IDYES) {
             EXPECT_EQ(dialog.GetPathName(), At("rose.pcx"));

@@ -28,28 +28,6 @@ protected:
     {
         return bits == 1 ? DesignPixel(1, 3, 1, 2) ^ 1 : bits == 8 ? DesignPixel(8, 3, 1, 2) ^ 0x5A : 0x123456;
     }
-    // Whether each tile holds wholly the design of one seed or of the other.
-    static bool TilesOldOrNew(CRasterImage& layer, int oldSeed, int newSeed)
-    {
-        const int bits = layer.GetBitsPerPixel();
-        for (int ty = 0; ty < layer.GetHeight(); ty += layer.GetTileHeight()) {
-            for (int tx = 0; tx < layer.GetWidth(); tx += layer.GetTileWidth()) {
-                bool isOld = true, isNew = true;
-                for (int y = ty; y < std::min(ty + layer.GetTileHeight(), layer.GetHeight()); ++y) {
-                    for (int x = tx; x < std::min(tx + layer.GetTileWidth(), layer.GetWidth()); ++x) {
-                        uint32_t v = 0;
-                        layer.GetPixel(v, x, y);
-                        isOld = isOld && v == DesignPixel(bits, oldSeed, x, y);
-                        isNew = isNew && v == DesignPixel(bits, newSeed, x, y);
-                    }
-                }
-                if (!isOld && !isNew) {
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
     // Every pixel repainted with the design of seed.
     static void Repaint(CRasterImage& layer, int seed)
     {
@@ -107,8 +85,9 @@ TEST_F(LayerSave, UnchangedLayerWritesNothingAndTiledFileRewritesOnlyChangedTile
     layer->PutPixel(DesignPixel(8, 5, 1000, 1000) ^ 0xFF, 1000, 1000);
     // Far less is written than the image's 4 MB of tiles.
     size_t written = 0;
-    dynamic_cast<CImageFile&>(*layer->m_pReader).m_beforeCvfWrite = [&](uint64_t, size_t count) {
+    dynamic_cast<CImageFile&>(*layer->m_pReader).m_cvfWriteReach = [&](uint64_t, size_t count) {
         written += count;
+        return count;
     };
     ASSERT_EQ(WriteLayerInPlace(*layer), SAVE_DONE);
     const size_t tileBytes = static_cast<size_t>(layer->GetTileWidth()) * layer->GetTileHeight();
@@ -157,9 +136,9 @@ TEST_F(LayerSave, EscOrFullDiskLeavesTheFileAndTheLayer)
             }
             layer.reset();
             if (GetImageFileType(path) == FILE_TYPE_CVF) {
-                // The file loads, and each tile holds its old or its new pixels.
+                // Copy-on-write: the file still loads with the old image whole.
                 auto again = Load(path);
-                EXPECT_TRUE(TilesOldOrNew(*again, 1, 2)) << label;
+                EXPECT_TRUE(HasDesign(*again, 1)) << label;
             } else {
                 EXPECT_TRUE(ReadFileBytes(path) == before) << label;
             }

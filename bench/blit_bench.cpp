@@ -224,36 +224,34 @@ void BM_Blend24BitLayer(benchmark::State& state)
 BENCHMARK(BM_Blend24BitLayer)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 
 // One 1-bit layer of 60000 x 40000 shown at 1:zoom, with the half-drop repeat so that any window of the
-// plane exists; every tile is made resident before the timing starts.
+// plane exists; every tile is made resident before the timing starts. The reference is the same frame
+// at 1:16.
 void BM_ZoomedOutOneBitLayer(benchmark::State& state)
 {
     static std::unique_ptr<CRasterImage> layer = RandomLayer(60000, 40000, 1, 21);
     const int zoom = int(state.range(0));
     Screen screen;
-    Blit(*layer, screen, kScreenWidth * zoom, kScreenHeight * zoom, 1, BlendOnWhite);
-    for (auto _ : state) {
-        Blit(*layer, screen, kScreenWidth * zoom, kScreenHeight * zoom, 1, BlendOnWhite);
-        benchmark::ClobberMemory();
-    }
+    RunAgainst(
+        state, "x_zoom16", [&] { Blit(*layer, screen, kScreenWidth * zoom, kScreenHeight * zoom, 1, BlendOnWhite); },
+        [&] { Blit(*layer, screen, kScreenWidth * 16, kScreenHeight * 16, 1, BlendOnWhite); });
     SetPixelRate(state, double(kScreenWidth) * kScreenHeight);
 }
-BENCHMARK(BM_ZoomedOutOneBitLayer)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomedOutOneBitLayer)->Arg(1)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // A square 1-bit motif in the four-fold rotation, zoomed out: half of each screen row comes from image
-// columns, whose samples lie zoom rows apart.
+// columns, whose samples lie zoom rows apart. The plane is twice the motif, so 1:24 is the widest
+// view of a full screen; the reference is the same frame at 1:2.
 void BM_ZoomedOutRotatingLayer(benchmark::State& state)
 {
     static std::unique_ptr<CRasterImage> layer = RandomLayer(24000, 24000, 1, 31);
     const int zoom = int(state.range(0));
     Screen screen;
-    Blit(*layer, screen, kScreenWidth * zoom, kScreenHeight * zoom, 4, BlendOnWhite);
-    for (auto _ : state) {
-        Blit(*layer, screen, kScreenWidth * zoom, kScreenHeight * zoom, 4, BlendOnWhite);
-        benchmark::ClobberMemory();
-    }
+    RunAgainst(
+        state, "x_zoom2", [&] { Blit(*layer, screen, kScreenWidth * zoom, kScreenHeight * zoom, 4, BlendOnWhite); },
+        [&] { Blit(*layer, screen, kScreenWidth * 2, kScreenHeight * 2, 4, BlendOnWhite); });
     SetPixelRate(state, double(kScreenWidth) * kScreenHeight);
 }
-BENCHMARK(BM_ZoomedOutRotatingLayer)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomedOutRotatingLayer)->Arg(2)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -73,41 +73,65 @@ bool Accepts(const CRasterImage& source, const CRepeatPlane& plane, const BlitDe
     return blendCode >= 0 && ((blendCode == BlendCopy && bits == source.GetBitsPerPixel()) || bits == 24);
 }
 
-// The source rows of a blit, read through the plane and resampled to dw pixels. Shrinking, only the
-// pixels that reach the destination are read.
+// The source rows of a blit in the order of the vertical schedule, read through the plane and
+// resampled to dw pixels. Shrinking, only the pixels that reach the destination are read, a block of
+// rows at a time.
 class BlitRows {
 public:
-    BlitRows(CRasterImage& source, const CRepeatPlane& plane, int32_t sx, int32_t sy, int32_t sw, int32_t dw)
-        : m_reader(source, plane), m_nX(sx), m_nY(sy), m_nWidth(sw), m_nOut(dw),
-          m_horizontal(MakeScaleTable(sw, dw))
+    BlitRows(CRasterImage& source, const CRepeatPlane& plane, int32_t sx, int32_t sy, int32_t sw, int32_t dw,
+             const ScaleTable& vertical)
+        : m_reader(source, plane), m_nX(sx), m_nWidth(sw), m_nOut(dw), m_horizontal(MakeScaleTable(sw, dw))
     {
-        const int p = PixelBytes(source.GetBitsPerPixel());
-        m_resample = ChooseResampler(m_horizontal, p);
+        m_nPixelBytes = PixelBytes(source.GetBitsPerPixel());
+        m_resample = ChooseResampler(m_horizontal, m_nPixelBytes);
+        ForEachScaleRun(vertical, [&](int64_t row, int32_t) { m_rows.push_back(sy + row); });
         if (sw > dw) {
             m_samples.reserve(size_t(dw));
             ForEachScaleRun(m_horizontal, [&](int64_t pixel, int32_t) { m_samples.push_back(pixel); });
+            const size_t rowBytes = size_t(dw) * m_nPixelBytes;
+            m_nBlockRows = int32_t(std::clamp<size_t>(kSampleBlockBytes / rowBytes, 1, kMaxBlockRows));
+            m_source.resize(rowBytes * size_t(m_nBlockRows));
+        } else {
+            m_source.resize(size_t(sw) * m_nPixelBytes);
+            m_resampled.resize(sw == dw ? 0 : size_t(dw) * m_nPixelBytes);
         }
-        m_source.resize(size_t(m_samples.empty() ? sw : dw) * p);
-        m_resampled.resize(sw == dw || !m_samples.empty() ? 0 : size_t(dw) * p);
     }
 
-    // Row i of the source rectangle, dw pixels.
-    const uint8_t* Row(int64_t i)
+    // The next source row of the schedule, dw pixels.
+    const uint8_t* Next()
     {
-        if (!m_samples.empty()) {
-            m_reader.GetSamples(m_nX, m_nY + i, m_nWidth, m_samples.data(), m_nOut, m_source.data());
-            return m_source.data();
+        const size_t i = m_nNext++;
+        if (m_samples.empty()) {
+            m_reader.GetRow(m_nX, m_rows[i], m_nWidth, m_source.data());
+            return m_resample(m_horizontal, m_source.data(), m_resampled.data());
         }
-        m_reader.GetRow(m_nX, m_nY + i, m_nWidth, m_source.data());
-        return m_resample(m_horizontal, m_source.data(), m_resampled.data());
+        const size_t rowBytes = size_t(m_nOut) * m_nPixelBytes;
+        if (i >= m_nBlockEnd) {
+            const int32_t m = int32_t(std::min(m_rows.size() - i, size_t(m_nBlockRows)));
+            m_reader.GetSampleRows(m_nX, m_rows.data() + i, m, m_nWidth, m_samples.data(), m_nOut,
+                                   m_source.data(), rowBytes);
+            m_nBlockFirst = i;
+            m_nBlockEnd = i + size_t(m);
+        }
+        return m_source.data() + (i - m_nBlockFirst) * rowBytes;
     }
 
 private:
+    // Sampled rows read together: enough to share their tiles, few enough to stay in the cache.
+    static constexpr size_t kSampleBlockBytes = 256 * 1024;
+    static constexpr size_t kMaxBlockRows = 64;
+
     CRepeatAccess m_reader;
-    int32_t m_nX, m_nY, m_nWidth, m_nOut;
+    int32_t m_nX, m_nWidth, m_nOut;
+    int m_nPixelBytes = 1;
     ScaleTable m_horizontal;
     RowResampler m_resample = nullptr;
+    std::vector<int64_t> m_rows; // plane rows of the schedule
+    size_t m_nNext = 0;
     std::vector<int64_t> m_samples;
+    int32_t m_nBlockRows = 1;
+    size_t m_nBlockFirst = 0;
+    size_t m_nBlockEnd = 0;
     std::vector<uint8_t> m_source;
     std::vector<uint8_t> m_resampled;
 };
@@ -148,19 +172,20 @@ BlitResult ComposeCombined(const ComposeLayer* layers, int count, const BlendTab
                            int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t repeatMode)
 {
     try {
+        const ScaleTable vertical = MakeScaleTable(sh, dh);
         std::vector<BlitRows> rows;
         rows.reserve(size_t(count));
         for (int l = 0; l < count; ++l) {
             CRasterImage& image = *layers[l].pImage;
-            rows.emplace_back(image, RepeatPlaneOf(image, repeatMode), sx, sy, sw, dw);
+            rows.emplace_back(image, RepeatPlaneOf(image, repeatMode), sx, sy, sw, dw, vertical);
         }
         const ColourPairs pairs = MakeColourPairs(colours.data(), 1 << count);
         const int64_t stride = DibStride(header);
         int32_t row = 0;
-        ForEachScaleRun(MakeScaleTable(sh, dh), [&](int64_t sourceRow, int32_t repeat) {
+        ForEachScaleRun(vertical, [&](int64_t, int32_t repeat) {
             const uint8_t* lines[kMaxCombinedLayers];
             for (int l = 0; l < count; ++l)
-                lines[l] = rows[size_t(l)].Row(sourceRow);
+                lines[l] = rows[size_t(l)].Next();
             const size_t bytes = size_t(dw) * 3;
             uint8_t* first = bits + (int64_t{dy} + dh - 1 - row) * stride + size_t(dx) * 3;
             CombinedRow(first, lines, count, dw, pairs, colours.data());
@@ -191,7 +216,8 @@ BlitResult Blit(CRasterImage& source, const BlitDestination& destination, int32_
     try {
         RowWriter writer = nullptr;
         const BlendTable table = MakeBlendTable(source, bits, blendCode, writer, toImage);
-        BlitRows rows(source, plane, sx, sy, sw, dw);
+        const ScaleTable vertical = MakeScaleTable(sh, dh);
+        BlitRows rows(source, plane, sx, sy, sw, dw, vertical);
         std::vector<uint8_t> readRow(toImage && blendCode >= BlendSubtractSource ? size_t(dw) * 3 : 0);
         std::vector<uint8_t> conversion(
             toImage && (blendCode != BlendCopy || bits != sourceBits) ? size_t(dw) * PixelBytes(bits) : 0);
@@ -206,8 +232,8 @@ BlitResult Blit(CRasterImage& source, const BlitDestination& destination, int32_
         const int64_t stride = toImage ? 0 : DibStride(*destination.pHeader);
 
         int32_t row = 0;
-        ForEachScaleRun(MakeScaleTable(sh, dh), [&](int64_t sourceRowIndex, int32_t repeat) {
-            const uint8_t* line = rows.Row(sourceRowIndex);
+        ForEachScaleRun(vertical, [&](int64_t, int32_t repeat) {
+            const uint8_t* line = rows.Next();
             for (int32_t k = 0; k < repeat; ++k, ++row) {
                 if (toImage) {
                     target.nY = dy + row;

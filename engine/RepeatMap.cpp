@@ -49,22 +49,6 @@ uint32_t SwapRedBlue(uint32_t value)
     return (value & 0xFF00FF00u) | ((value & 0xFF) << 16) | ((value >> 16) & 0xFF);
 }
 
-// Pixel col of a tile line into the row format.
-void ReadPixel(const uint8_t* line, int64_t col, int bits, uint8_t* out)
-{
-    if (bits == 1)
-        *out = uint8_t((line[col >> 3] >> (7 - (col & 7))) & 1);
-    else if (bits == 8)
-        *out = line[col];
-    else
-        std::memcpy(out, line + col * 3, 3);
-}
-
-bool EverStored(const CRasterTile& tile)
-{
-    return tile.m_nFlags & (TILE_RESIDENT | TILE_IN_SWAP | TILE_IN_SOURCE);
-}
-
 } // namespace
 
 CRepeatPlane RepeatPlaneOf(const CRasterImage& image)
@@ -168,105 +152,6 @@ void CRepeatAccess::FillRow(int64_t x, int64_t y, int64_t count, uint32_t value)
             break;
         }
     });
-}
-
-void CRepeatAccess::GetSamples(int64_t x, int64_t y, int64_t count, const int64_t* offsets, int32_t n,
-                               uint8_t* buffer)
-{
-    const int p = m_nPixelBytes;
-    int32_t next = 0;
-    WalkRepeatSpan(m_plane, x, y, count, [&](const RepeatPiece& piece, int64_t done) {
-        const int32_t first = next;
-        while (next < n && offsets[next] < done + piece.nLength)
-            ++next;
-        if (next == first)
-            return;
-        uint8_t* out = buffer + size_t(first) * p;
-        const int mx = int(piece.nImageX);
-        const int my = int(piece.nImageY);
-        switch (piece.nOrientation) {
-        case RepeatAlongRow:
-            GetRowSamples(my, mx, 1, offsets + first, next - first, done, out);
-            break;
-        case RepeatAlongRowReversed:
-            GetRowSamples(my, mx, -1, offsets + first, next - first, done, out);
-            break;
-        case RepeatDownColumn:
-            GetColumnSamples(mx, my, 1, offsets + first, next - first, done, out);
-            break;
-        case RepeatUpColumn:
-            GetColumnSamples(mx, my, -1, offsets + first, next - first, done, out);
-            break;
-        default:
-            std::memset(out, 0, size_t(next - first) * p);
-            break;
-        }
-    });
-}
-
-// Samples of image row `row` at columns first + step x (offsets[i] - base), tile by tile.
-void CRepeatAccess::GetRowSamples(int row, int64_t first, int step, const int64_t* offsets, int32_t n,
-                                  int64_t base, uint8_t* buffer)
-{
-    const int p = m_nPixelBytes;
-    const int bits = m_image.GetBitsPerPixel();
-    const int tileWidth = m_image.GetTileWidth();
-    const int tileBase = m_image.TileRowOf(row) * m_image.GetTilesAcross();
-    // Sample k is at image column origin + step x offsets[k].
-    const int64_t origin = first - step * base;
-    const int64_t* const end = offsets + n;
-    for (const int64_t* sample = offsets; sample < end;) {
-        CRasterTile* tile = &m_image.GetTile(tileBase + int((origin + step * *sample) / tileWidth));
-        const int64_t firstColumn = tile->m_nFirstColumn;
-        // The samples in this tile: offsets up to the tile's far edge in the direction of travel.
-        const int64_t* runEnd = step > 0
-                                    ? std::lower_bound(sample, end, firstColumn + tile->m_nWidth - origin)
-                                    : std::upper_bound(sample, end, origin - firstColumn);
-        uint8_t* out = buffer + size_t(sample - offsets) * p;
-        if (!EverStored(*tile)) {
-            // Never stored: blank.
-            std::memset(out, m_image.BlankFill(), size_t(runEnd - sample) * p);
-            sample = runEnd;
-            continue;
-        }
-        const uint8_t* line =
-            m_image.LockTile(tile) +
-            size_t((row - tile->m_nFirstRow) / m_image.GetRowInterleave()) * size_t(tile->m_nStride);
-        const int64_t at = origin - firstColumn;
-        for (; sample < runEnd; ++sample, out += p)
-            ReadPixel(line, at + step * *sample, bits, out);
-    }
-}
-
-// Samples of image column `column` at rows first + step x (offsets[i] - base), each read from its tile
-// alone, so that the rows between samples cost nothing; samples in a row in one tile lock it once.
-void CRepeatAccess::GetColumnSamples(int column, int64_t first, int step, const int64_t* offsets, int32_t n,
-                                     int64_t base, uint8_t* buffer)
-{
-    const int p = m_nPixelBytes;
-    const int bits = m_image.GetBitsPerPixel();
-    const int interleave = m_image.GetRowInterleave();
-    const int tileColumn = column / m_image.GetTileWidth();
-    const int across = m_image.GetTilesAcross();
-    const int64_t origin = first - step * base;
-    CRasterTile* held = nullptr;
-    const uint8_t* data = nullptr;
-    int64_t at = 0;
-    for (int32_t i = 0; i < n; ++i, buffer += p) {
-        const int row = int(origin + step * offsets[i]);
-        CRasterTile* tile = &m_image.GetTile(m_image.TileRowOf(row) * across + tileColumn);
-        if (tile != held) {
-            held = tile;
-            at = column - tile->m_nFirstColumn;
-            data = EverStored(*tile) ? m_image.LockTile(tile) : nullptr;
-        }
-        if (!data) {
-            std::memset(buffer, m_image.BlankFill(), size_t(p)); // never stored: blank
-            continue;
-        }
-        ReadPixel(data + size_t((row - tile->m_nFirstRow) / interleave) * size_t(tile->m_nStride), at, bits,
-                  buffer);
-    }
 }
 
 int MapRepeat(const CRasterImage& image, int32_t& x, int32_t& y)

@@ -6,7 +6,9 @@
 // 24-bit word with B in the low byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/RasterImage.h"
 #include "engine/RepeatPlane.h"
@@ -36,16 +38,48 @@ public:
     // the buffer, one after the other. Only the sampled pixels are read, so a row shrunk by a large
     // factor costs what its samples cost.
     void GetSamples(int64_t x, int64_t y, int64_t count, const int64_t* offsets, int32_t n, uint8_t* buffer);
+    // GetSamples for the m plane rows rows[j], into buffer rows stride bytes apart. The pieces down image
+    // columns of all the rows are read together, tile by tile, so that the samples of neighbouring rows,
+    // which lie in neighbouring columns, are read while their tile is at hand.
+    void GetSampleRows(int64_t x, const int64_t* rows, int32_t m, int64_t count, const int64_t* offsets,
+                       int32_t n, uint8_t* buffer, size_t stride);
 
 private:
-    void GetRowSamples(int row, int64_t first, int step, const int64_t* offsets, int32_t n, int64_t base,
-                       uint8_t* buffer);
-    void GetColumnSamples(int column, int64_t first, int step, const int64_t* offsets, int32_t n,
-                          int64_t base, uint8_t* buffer);
+    // Where samples nFirst to nFirst + nCount - 1 of a piece lie: at image column (or, down a column,
+    // image row) nOrigin + nStep x offsets[k]. Along a row: tiles and marks hold the runs of samples in
+    // one tile column (its column, the end of the run); down a column: per sample, its tile row and its
+    // line in that tile.
+    struct SamplePlan {
+        int64_t nOrigin = 0;
+        int nStep = 1;
+        int32_t nFirst = 0;
+        int32_t nCount = 0;
+        bool bDown = false;
+        std::vector<int32_t> tiles;
+        std::vector<int32_t> marks;
+    };
+    // The samples of a piece down image column nColumn, read from sample nNext on into pOut.
+    struct ColumnJob {
+        int nColumn;
+        int32_t nPlan;
+        uint8_t* pOut;
+        int32_t nNext;
+    };
+
+    // The index of the plan for these samples, made on first use within the call.
+    int32_t PlanOf(int64_t origin, int step, int32_t first, int32_t n, bool down);
+    void GetRowSamples(int row, int32_t plan, uint8_t* buffer);
+    template <int Bits> void ReadRowSamples(int row, const SamplePlan& plan, uint8_t* buffer);
+    void GetColumnSamples();
+    template <int Bits> void ReadColumnSamples();
 
     CRasterImage& m_image;
     CRepeatPlane m_plane;
     int m_nPixelBytes;
+    const int64_t* m_pOffsets = nullptr;
+    std::vector<SamplePlan> m_plans; // the first m_nPlans are this call's
+    int32_t m_nPlans = 0;
+    std::vector<ColumnJob> m_jobs;
 };
 
 // Orientation 0 to 4 (RepeatOrientation); on 0 to 3 the pair becomes the image pixel.

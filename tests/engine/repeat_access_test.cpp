@@ -317,6 +317,56 @@ TEST(RepeatAccess, SamplesMatchWholeSpans)
     }
 }
 
+// Blocks of rows sampled together, as a zoomed-out frame reads them: every row of the block as the
+// whole span shows it, in every mode, with tiles never stored, rows repeated, out of order and far apart.
+TEST(RepeatAccess, BlocksOfSampledRowsMatchWholeSpans)
+{
+    std::mt19937 rng(19);
+    for (const Motif& motif : kMotifs) {
+        for (int mode = 0; mode <= 20; ++mode) {
+            Fixture f(motif, mode, true);
+            CRasterImage& partial = *f.image;
+            partial.AllocateTiles(motif.width, motif.height, motif.bits, motif.interleave, motif.tileWidth,
+                                  motif.tileHeight);
+            for (int y = 0; y < motif.height; ++y) {
+                for (int x = 0; x < motif.width; ++x) {
+                    if (x < motif.tileWidth || y >= motif.tileHeight)
+                        partial.PutPixel(f.shadow[size_t(y * motif.width + x)], x, y);
+                }
+            }
+            CRepeatAccess access(partial);
+            for (int n = 0; n < 8; ++n) {
+                const int64_t x = int64_t(rng() % (6 * motif.width)) - 2 * motif.width;
+                const int64_t count = 1 + rng() % (5 * motif.width);
+                const int64_t step = 1 + rng() % 4;
+                std::vector<int64_t> offsets;
+                for (int64_t o = int64_t(rng() % uint64_t(step)); o < count; o += step)
+                    offsets.push_back(o);
+                if (offsets.empty())
+                    continue;
+                std::vector<int64_t> rows(1 + rng() % 24);
+                for (size_t j = 0; j < rows.size(); ++j)
+                    rows[j] = j > 0 && rng() % 4 == 0 ? rows[j - 1]
+                                                      : int64_t(rng() % (6 * motif.height)) - 2 * motif.height;
+                const size_t stride = offsets.size() * f.Bytes() + 5;
+                std::vector<uint8_t> block(stride * rows.size());
+                access.GetSampleRows(x, rows.data(), int32_t(rows.size()), count, offsets.data(),
+                                     int32_t(offsets.size()), block.data(), stride);
+                std::vector<uint8_t> whole(size_t(count) * f.Bytes());
+                for (size_t j = 0; j < rows.size(); ++j) {
+                    access.GetRow(x, rows[j], count, whole.data());
+                    const std::vector<uint8_t> sampled(block.begin() + std::ptrdiff_t(j * stride),
+                                                       block.begin() + std::ptrdiff_t((j + 1) * stride));
+                    for (size_t i = 0; i < offsets.size(); ++i)
+                        ASSERT_EQ(f.At(sampled, i), f.At(whole, size_t(offsets[i])))
+                            << "mode " << mode << " span " << x << "," << rows[j] << "," << count << " sample "
+                            << i;
+                }
+            }
+        }
+    }
+}
+
 // Column pieces long enough for their samples to lie far apart, as zoomed out, or close together.
 TEST(RepeatAccess, SparseAndDenseColumnSamplesMatchWholeSpans)
 {

@@ -161,8 +161,7 @@ void CImageFile::BeginBmpWrite(const std::string& path)
     std::memset(p, 0, kFileHeaderBytes + static_cast<size_t>(tableBytes));
     p[0] = 'B';
     p[1] = 'M';
-    PutLE32(p + 2, BmpFileSizeField(uint64_t(fileRow), uint64_t(m_nHeight),
-                                    uint64_t(tableBytes) + kFileHeaderBytes));
+    // The size field is written when the file's length is known (EndBmpWrite).
     PutLE32(p + 10, static_cast<uint32_t>(tableBytes) + kFileHeaderBytes);
     const BITMAPINFOHEADER& h = info.bmiHeader;
     uint8_t* ih = p + kFileHeaderBytes;
@@ -204,6 +203,9 @@ void CImageFile::EndBmpWrite()
 {
     WriteWaiting(*this);
     WriteTrailerGroup();
+    uint8_t size[4];
+    PutLE32(size, BmpFileSizeField(m_file.GetLength()));
+    m_file.WriteAt(2, size, sizeof size);
 }
 
 void CImageFile::BeginBmpRead(const std::string& path)

@@ -6,12 +6,13 @@
 
 namespace corvale {
 
-// The file size field: the headers, colour table and padded rows, without
-// the trailer group. A size past 32 bits is stored as the largest value
+// The file size field: the whole file's length, trailer group included, as
+// other readers check it (ours find the trailer from the end of the file and
+// never read the field). A size past 32 bits is stored as the largest value
 // rather than wrapped.
-inline uint32_t BmpFileSizeField(uint64_t fileRowBytes, uint64_t height, uint64_t headerBytes)
+inline uint32_t BmpFileSizeField(uint64_t fileBytes)
 {
-    return static_cast<uint32_t>(std::min<uint64_t>(fileRowBytes * height + headerBytes, 0xFFFFFFFF));
+    return static_cast<uint32_t>(std::min<uint64_t>(fileBytes, 0xFFFFFFFF));
 }
 
 } // namespace corvale

@@ -86,9 +86,10 @@ TEST_F(BmpCodec, OurFilesDecodeAlikeHereInPillowAndInImageMagick)
             ASSERT_TRUE(d.ok);
             EXPECT_TRUE(d.rgb == expected) << "Pillow";
         }
-        // The size field leaves the trailer group out.
+        // The size field counts the whole file, so ImageMagick takes it as it is.
+        EXPECT_EQ(GetLE32(&ReadBytes(path)[2]), std::filesystem::file_size(path));
         if (magick) {
-            const Decoded d = DecodeWithMagick(path, m_dir.Path(), "-define bmp:ignore-filesize=true");
+            const Decoded d = DecodeWithMagick(path, m_dir.Path(), "");
             ASSERT_TRUE(d.ok);
             EXPECT_EQ(d.width, s.width);
             EXPECT_TRUE(d.rgb == expected) << "ImageMagick";
@@ -109,7 +110,7 @@ TEST_F(BmpCodec, LayoutAsStored)
 {
     const struct {
         int bits, width, height;
-        uint32_t size, offset;
+        uint32_t rowsEnd, offset;
     } cases[] = {{24, 5, 3, 16 * 3 + 40 + 14, 54}, {8, 10, 10, 1198, 1078}, {1, 33, 2, 8 * 2 + 48 + 14, 62}};
     for (const auto& c : cases) {
         CRasterImage image;
@@ -117,7 +118,9 @@ TEST_F(BmpCodec, LayoutAsStored)
         image.m_pPalette[1] = RGBQUAD{0x30, 0x20, 0x10, 0}; // the ink of a 1-bit image
         CImageFile().SaveImage(Scratch("l.bmp"), image, 3);
         const Bytes f = ReadBytes(Scratch("l.bmp"));
-        EXPECT_EQ(GetLE32(&f[2]), c.size);
+        // The size field is the whole file's: the trailer group follows the rows.
+        EXPECT_EQ(GetLE32(&f[2]), f.size());
+        EXPECT_GT(f.size(), c.rowsEnd);
         EXPECT_EQ(GetLE32(&f[6]), 0u);
         EXPECT_EQ(GetLE32(&f[10]), c.offset);
         EXPECT_EQ(GetLE32(&f[14]), 40u);
@@ -132,9 +135,9 @@ TEST_F(BmpCodec, LayoutAsStored)
         }
     }
     // Files past 4 GiB: the size field stops at its largest value.
-    EXPECT_EQ(BmpFileSizeField(8752, 490000, 62), 4288480062u);
-    EXPECT_EQ(BmpFileSizeField(8752, 500000, 62), 0xFFFFFFFFu);
-    EXPECT_EQ(BmpFileSizeField(0x7FFFFFFC, 0x7FFFFFFF, 54), 0xFFFFFFFFu);
+    EXPECT_EQ(BmpFileSizeField(4288480062u), 4288480062u);
+    EXPECT_EQ(BmpFileSizeField(0xFFFFFFFFu), 0xFFFFFFFFu);
+    EXPECT_EQ(BmpFileSizeField(uint64_t{0x7FFFFFFC} * 0x7FFFFFFF + 54), 0xFFFFFFFFu);
 }
 
 TEST_F(BmpCodec, RefusalsCarryTheirIds)

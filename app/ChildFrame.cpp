@@ -116,8 +116,12 @@ void CChildFrame::OnUpdateFrameTitle(bool addToTitle)
     if (m_nWindow > 0)
         text += "-" + std::to_string(m_nWindow);
     auto* document = dynamic_cast<CMirelDoc*>(m_pDocument);
-    if (document == nullptr || document->m_nActiveLayer < 0)
-        return; // the title keeps its previous text
+    if (document == nullptr || document->m_nActiveLayer < 0) {
+        // The title keeps its previous text; a new window starts with the document's name.
+        if (windowTitle().isEmpty())
+            setWindowTitle(QString::fromStdString(text));
+        return;
+    }
     const int active = document->m_nActiveLayer;
     CRasterImage* image =
         active < int(document->m_layers.size()) ? document->m_layers[size_t(active)] : nullptr;

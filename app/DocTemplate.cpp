@@ -7,6 +7,7 @@
 #include "app/MirelApp.h"
 #include "app/MirelDoc.h"
 #include "platform/StringTable.h"
+#include "resources/app/AppCommands.h"
 #include "resources/app/AppStrings.h"
 
 namespace corvale {
@@ -97,7 +98,12 @@ void CDocTemplate::CloseAllDocuments()
 
 std::string CDocTemplate::NextUntitledName()
 {
-    return LoadString(IDS_APP_TITLE) + std::to_string(++m_nUntitledCount);
+    // The template string's second field is the document's name.
+    const std::string text = LoadString(IDR_DOCUMENT);
+    const size_t first = text.find('\n');
+    const size_t second = first == std::string::npos ? std::string::npos : text.find('\n', first + 1);
+    const std::string name = first == std::string::npos ? std::string() : text.substr(first + 1, second - first - 1);
+    return name + std::to_string(++m_nUntitledCount);
 }
 
 void CDocTemplate::DocumentCountChanged()

@@ -16,6 +16,7 @@
 #include "app/MirelApp.h"
 #include "app/MirelDoc.h"
 #include "app/MirelView.h"
+#include "app/PrivateMessages.h"
 #include "app/StatusBar.h"
 #include "app/ToolBarArt.h"
 #include "engine/ImageOps.h"
@@ -435,7 +436,18 @@ void CMainFrame::OnImageReverse()
     CRasterImage* active = document->m_layers[size_t(document->m_nActiveLayer)];
     InvertImage(active);
     active->m_bModified = 1;
+    SendToPaletteDialog(0);
     view->viewport()->update();
+}
+
+QWidget* CMainFrame::PaletteDialogWindow() const
+{
+    return m_wndPaletteBar != nullptr ? m_wndPaletteBar->findChild<QWidget*>(QStringLiteral("dlg227")) : nullptr;
+}
+
+void CMainFrame::SendToPaletteDialog(intptr_t wParam)
+{
+    SendPrivateMessage(PaletteDialogWindow(), WM_LAYER_CHANGED, wParam);
 }
 
 void CMainFrame::OnCalculator()

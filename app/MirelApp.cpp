@@ -1,10 +1,9 @@
 #include "app/MirelApp.h"
 
 #include <QApplication>
-#include <cmath>
 #include <exception>
-#include <new>
 
+#include "app/AboutDialog.h"
 #include "app/AppServices.h"
 #include "app/MainFrame.h"
 #include "app/MirelDoc.h"
@@ -46,25 +45,9 @@ COLORREF ReadColor(const std::filesystem::path& profile, const char* r, const ch
 
 } // namespace
 
-uint64_t ScreenBufferBytes(int width, int height)
-{
-    if (width <= 0 || height <= 0)
-        return 0;
-    return 4 * ((3 * uint64_t(width) + 3) / 4) * uint64_t(height);
-}
-
-uint64_t DisplayBufferBytes(int horzRes, int vertRes)
-{
-    return ScreenBufferBytes(horzRes + 64, vertRes + 64);
-}
-
-int32_t PixelsPerMetre(int dpi)
-{
-    return int32_t(std::floor(dpi * 1000 * 0.03937007874015748 + 0.5));
-}
-
 CMirelApp::CMirelApp() : m_nStatusUnit(0), m_recentFiles(kRecentFileCount)
 {
+    RegisterAppStrings();
     RegisterCommands();
 }
 
@@ -87,6 +70,19 @@ void CMirelApp::RegisterCommands()
     OnUpdateCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + kRecentFileCount - 1, [this](CCmdUI& ui) {
         ui.Enable(ui.m_nID - ID_FILE_MRU_FILE1 < m_recentFiles.GetCount());
     });
+    OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    OnCommand(ID_ABOUT_BUTTON, [this] { OnAboutButton(); });
+}
+
+void CMirelApp::OnAppAbout()
+{
+    CAboutDialog about(m_pMainWnd);
+    Services().DoModal(about);
+}
+
+void CMirelApp::OnAboutButton()
+{
+    OnAppAbout();
 }
 
 bool CMirelApp::InitInstance()
@@ -264,37 +260,20 @@ CMirelDoc* CMirelApp::CreateImageDocument()
 
 bool CMirelApp::EnsureScreenBuffer(int width, int height)
 {
-    const uint64_t needed = ScreenBufferBytes(width, height);
-    if (needed <= uint64_t(m_nScreenBufferSize))
-        return true;
-    if (needed > uint64_t(INT32_MAX))
-        return false;
-    std::unique_ptr<uint8_t[]> bits(new (std::nothrow) uint8_t[needed]);
-    if (!bits)
-        return false;
-    m_pScreenBits = std::move(bits);
-    m_nScreenBufferSize = int(needed);
-    return true;
+    return GrowScreenBuffer(m_pScreenBits, m_nScreenBufferSize, ScreenBufferBytes(width, height));
 }
 
 bool CMirelApp::AllocDisplayBuffer(int horzRes, int vertRes, int dpiX, int dpiY)
 {
     const uint64_t size = DisplayBufferBytes(horzRes, vertRes);
-    if (size <= uint64_t(m_nScreenBufferSize))
+    if (m_pScreenBits && size <= uint64_t(m_nScreenBufferSize))
         return true;
     m_pScreenBits.reset();
     m_nScreenBufferSize = 0;
-    if (size > uint64_t(INT32_MAX)) {
+    if (!GrowScreenBuffer(m_pScreenBits, m_nScreenBufferSize, size)) {
         ReportOutOfMemory(CMemoryException());
         return false;
     }
-    std::unique_ptr<uint8_t[]> bits(new (std::nothrow) uint8_t[size]);
-    if (!bits) {
-        ReportOutOfMemory(CMemoryException());
-        return false;
-    }
-    m_pScreenBits = std::move(bits);
-    m_nScreenBufferSize = int(size);
     m_pScreenInfo = &m_screenInfo;
     m_pScreenHeader = &m_screenInfo.bmiHeader;
     m_pScreenPalette = m_screenInfo.bmiColors;

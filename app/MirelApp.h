@@ -14,6 +14,7 @@
 #include "app/CommandRouter.h"
 #include "app/DocTemplate.h"
 #include "app/RecentFileList.h"
+#include "app/ScreenBuffer.h"
 #include "engine/BitmapInfo.h"
 
 namespace corvale {
@@ -23,15 +24,6 @@ class CMirelDoc;
 class CMirelView;
 class CPaletteDialog;
 class CRasterImage;
-
-// Bytes of a 24-bit bottom-up bitmap of width x height with rows padded to 4
-// bytes, in 64 bits: 4 x floor((3 x width + 3) / 4) x height.
-uint64_t ScreenBufferBytes(int width, int height);
-// The buffer the frame allocates for a display of horzRes x vertRes pixels:
-// (horzRes + 64) x (vertRes + 64) pixels.
-uint64_t DisplayBufferBytes(int horzRes, int vertRes);
-// Pixels per metre of a resolution in dots per inch, as the bitmap header stores it.
-int32_t PixelsPerMetre(int dpi);
 
 class CMirelApp : public CCommandTarget {
 public:
@@ -49,6 +41,10 @@ public:
     // Called for any exception nothing caught: message 173, every document
     // closed without saving, exit status 255.
     [[noreturn]] static void TerminateHandler();
+
+    // The About box, from the framework's About command and the tool bar.
+    void OnAppAbout();
+    void OnAboutButton();
 
     // A new document whose layer 0 is m_pPendingImage or a new blank image.
     CMirelDoc* CreateImageDocument();

@@ -39,13 +39,24 @@ function(corvale_library name kind)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# corvale_tests(LIBS lib... [LABELS label...] [ENVIRONMENT var=value...])
-# Every *_test.cpp in the current folder becomes one GoogleTest program and one CTest test,
-# labelled with its folder's name and LABELS (`gui` for tests that need Qt: the
-# sanitizer run leaves those out).
+# corvale_tests(LIBS lib... [PATTERN glob] [EXCLUDE_PATTERN glob] [LABELS label...]
+#               [ENVIRONMENT var=value...])
+# Every PATTERN file (default *_test.cpp) of the current folder that does not match
+# EXCLUDE_PATTERN becomes one GoogleTest program and one CTest test, labelled with
+# its folder's name and LABELS (`gui` for tests that need Qt: the sanitizer run
+# leaves those out).
 function(corvale_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  cmake_parse_arguments(ARG "" "PATTERN;EXCLUDE_PATTERN" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_PATTERN)
+    set(ARG_PATTERN "*_test.cpp")
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_PATTERN})
+  if(ARG_EXCLUDE_PATTERN)
+    file(GLOB excluded CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_EXCLUDE_PATTERN})
+    if(excluded)
+      list(REMOVE_ITEM tests ${excluded})
+    endif()
+  endif()
   get_filename_component(area ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   foreach(src ${tests})
     get_filename_component(base ${src} NAME_WE)

@@ -25,7 +25,7 @@ const std::vector<MenuPopupResource> theFrameMenu = {
          {0, nullptr, nullptr},
      }},
     // The printer models are added by the Printer menu.
-    {"&Printer", "打印机(&P)", "menuPrinter", {}},
+    {"&Printer", "&P喷绘机", "menuPrinter", {}},
 };
 
 const std::vector<MenuPopupResource> theDocumentMenu = {
@@ -59,7 +59,7 @@ const std::vector<MenuPopupResource> theDocumentMenu = {
          {ID_WINDOW_TILE_VERT, "&Vertival Tile", "垂直平铺(&V)"},
          {ID_WINDOW_ARRANGE, "A&rrange", "排列图标(&R)"},
      }},
-    {"&Printer", "打印机(&P)", "menuPrinter", {}},
+    {"&Printer", "&P喷绘机", "menuPrinter", {}},
 };
 
 const std::vector<AcceleratorResource> theAccelerators = {

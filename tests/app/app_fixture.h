@@ -29,6 +29,7 @@
 #include <QMdiArea>
 
 #include "app/AppServices.h"
+#include "app/CorvaleApplication.h"
 #include "app/MainFrame.h"
 #include "app/MirelApp.h"
 #include "app/QtEngineHost.h"
@@ -39,16 +40,15 @@
 
 namespace corvale::test {
 
-// The test program's QApplication, made on first use.
+// The test program's application, the program's own class, made on first use.
 inline QApplication& TestApplication()
 {
     static int argc = 1;
     static char name[] = "corvale_app_test";
     static char* argv[] = {name, nullptr};
     static QApplication* application = [] {
-        // Offscreen unless the caller chose a platform (the scenario tests run under Xvfb).
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
+        return new CCorvaleApplication(argc, argv);
     }();
     return *application;
 }

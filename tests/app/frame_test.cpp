@@ -1,0 +1,227 @@
+// The main frame: status bar and clock, panels and bars, the stored bar
+// layout, menus swapping with the documents, the frame's own commands.
+#include "app_fixture.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/AboutDialog.h"
+#include "app/ChildFrame.h"
+#include "app/Document.h"
+#include "app/StatusBar.h"
+#include "resources/app/AppCommands.h"
+#include "resources/app/AppStrings.h"
+
+namespace corvale::test {
+namespace {
+
+class FrameTest : public AppTest {
+protected:
+    QStringList MenuTitles()
+    {
+        QStringList titles;
+        for (QAction* action : Frame().menuBar()->actions())
+            titles << action->text();
+        return titles;
+    }
+    void ClickToolButton(int id)
+    {
+        QWidget* button = Frame().MainToolBar()->widgetForAction(Frame().Router().Action(id));
+        ASSERT_NE(button, nullptr) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+};
+
+TEST(ClockText, Table)
+{
+    const struct {
+        int hour, minute;
+        const char* text;
+    } cases[] = {
+        {0, 5, "12:05  AM "}, {9, 5, "09:05  AM "}, {11, 59, "11:59  AM "},
+        {12, 0, "12:00  PM "}, {13, 1, "01:01  PM "}, {21, 5, "09:05  PM "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatClockText(c.hour, c.minute), c.text) << c.hour << ":" << c.minute;
+}
+
+TEST_F(FrameTest, StatusBarPanesAndClock)
+{
+    ASSERT_TRUE(StartProgram());
+    CStatusBar* bar = Frame().StatusBar();
+    const std::vector<int> ids = {0, 231, 232, 233, 234, 218, 130, 116};
+    ASSERT_EQ(bar->GetCount(), int(ids.size()));
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(bar->GetItemID(int(i)), ids[i]);
+    EXPECT_EQ(Frame().m_nClockPane, 7);
+    EXPECT_EQ(Frame().m_nCoordPane, 6);
+    EXPECT_EQ(bar->GetPaneText(1), " H1Temp");
+    EXPECT_EQ(bar->GetPaneText(5), "       Ready            ");
+    EXPECT_EQ(bar->GetPaneText(6), QString(32, ' '));
+    // Each fixed pane is as wide as its text.
+    EXPECT_EQ(bar->GetPaneWidth(5), bar->TextWidth(bar->GetPaneText(5)));
+    // The update pass gives the clock its text and the pane its width.
+    Frame().Router().UpdateAll();
+    const QString clock = bar->GetPaneText(7);
+    const QTime now = QTime::currentTime();
+    const QString before = QString::fromStdString(FormatClockText(now.addSecs(-60).hour(), now.addSecs(-60).minute()));
+    const QString current = QString::fromStdString(FormatClockText(now.hour(), now.minute()));
+    EXPECT_TRUE(clock == current || clock == before) << clock.toStdString();
+    EXPECT_EQ(bar->GetPaneWidth(7), bar->TextWidth(clock));
+    auto* timer = bar->findChild<QTimer*>(QStringLiteral("clockTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 10000);
+}
+
+TEST_F(FrameTest, PanelsToggleFromTheToolBarAndKeepTheirPlace)
+{
+    ASSERT_TRUE(StartProgram());
+    QDialog* layers = Frame().LayersPanel();
+    QDialog* navigator = Frame().NavigatorPanel();
+    EXPECT_FALSE(layers->isVisible());
+    EXPECT_FALSE(navigator->isVisible());
+    ClickToolButton(ID_SHOW_LAYERS_BUTTON);
+    EXPECT_TRUE(layers->isVisible());
+    EXPECT_TRUE(Frame().Router().Action(ID_SHOW_LAYERS)->isChecked());
+    layers->move(layers->pos() + QPoint(37, 21));
+    const QPoint placed = layers->pos();
+    ClickToolButton(ID_SHOW_LAYERS_BUTTON);
+    EXPECT_FALSE(layers->isVisible());
+    EXPECT_FALSE(Frame().Router().Action(ID_SHOW_LAYERS)->isChecked());
+    ClickToolButton(ID_SHOW_LAYERS_BUTTON);
+    EXPECT_EQ(layers->pos(), placed);
+
+    ClickToolButton(ID_SHOW_NAVIGATOR_BUTTON);
+    EXPECT_TRUE(navigator->isVisible());
+    EXPECT_TRUE(Frame().Router().Action(ID_SHOW_NAVIGATOR)->isChecked());
+    ClickToolButton(ID_SHOW_PALETTE);
+    EXPECT_FALSE(Frame().PaletteBar()->isVisible());
+    ClickToolButton(ID_CALCULATOR);
+    EXPECT_EQ(services.calculatorCount, 1);
+}
+
+TEST_F(FrameTest, BarLayoutSurvivesARestartAndADamagedOneIsIgnored)
+{
+    ASSERT_TRUE(StartProgram());
+    Frame().Router().Execute(ID_SHOW_PALETTE);
+    Frame().Router().Execute(ID_VIEW_TOOLBAR);
+    EXPECT_FALSE(Frame().PaletteBar()->isVisible());
+    EXPECT_FALSE(Frame().MainToolBar()->isVisible());
+    StopProgram();
+    EXPECT_NE(ReadProfile(kBarStateSection, kBarStateKey), "<none>");
+
+    ASSERT_TRUE(StartProgram());
+    EXPECT_FALSE(Frame().PaletteBar()->isVisible());
+    EXPECT_FALSE(Frame().MainToolBar()->isVisible());
+    EXPECT_TRUE(Frame().StatusBar()->isVisible());
+    StopProgram();
+
+    // Not base64, base64 of nothing Qt wrote, a truncated real state: all ignored.
+    const std::string stored = ReadProfile(kBarStateSection, kBarStateKey);
+    for (const std::string& damaged : {std::string("!!not a state!!"), std::string("AAAAAAAAAAAAAAAA"),
+                                       stored.substr(0, stored.size() / 2)}) {
+        SCOPED_TRACE(damaged);
+        WriteProfile(kBarStateSection, kBarStateKey, damaged);
+        ASSERT_TRUE(StartProgram());
+        EXPECT_TRUE(Frame().PaletteBar()->isVisible());
+        EXPECT_TRUE(Frame().MainToolBar()->isVisible());
+        EXPECT_TRUE(services.messages.empty());
+        StopProgram();
+    }
+}
+
+TEST_F(FrameTest, OldFrameworkSectionsAreLeftAlone)
+{
+    WriteProfile("General", "BarState", "old");
+    WriteProfile("General-Bar0", "Visible", "1");
+    ASSERT_TRUE(StartProgram());
+    StopProgram();
+    EXPECT_EQ(ReadProfile("General", "BarState"), "old");
+    EXPECT_EQ(ReadProfile("General-Bar0", "Visible"), "1");
+}
+
+TEST_F(FrameTest, MenusSwapWithTheFirstAndLastDocument)
+{
+    ASSERT_TRUE(StartProgram());
+    const QStringList frameMenus = {"&File", "&Display", "&Printer"};
+    const QStringList documentMenus = {"&File", "&Display", "&Windows", "&Printer"};
+    EXPECT_EQ(MenuTitles(), frameMenus);
+    CDocument* first = theApp.DocTemplate().OpenNewDocument();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(MenuTitles(), documentMenus);
+    CDocument* second = theApp.DocTemplate().OpenNewDocument();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(MenuTitles(), documentMenus);
+    first->OnCloseDocument();
+    EXPECT_EQ(MenuTitles(), documentMenus);
+    second->OnCloseDocument();
+    EXPECT_EQ(MenuTitles(), frameMenus);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Frame().MdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(FrameTest, MenusInChinese)
+{
+    SetLanguage(Language::Chinese);
+    ASSERT_TRUE(StartProgram());
+    EXPECT_EQ(MenuTitles(), (QStringList{"文件(&F)", "显示(&D)", "&P喷绘机"}));
+    EXPECT_EQ(Frame().StatusBar()->GetPaneText(5), QString::fromUtf8("       就绪             "));
+}
+
+TEST_F(FrameTest, FileOpenAsksTheFileChooser)
+{
+    ASSERT_TRUE(StartProgram());
+    services.fileChoices = {"", (root / "motif.group").string()};
+    Frame().Router().Execute(ID_FILE_OPEN); // cancelled
+    EXPECT_TRUE(theApp.DocTemplate().Documents().empty());
+    ASSERT_EQ(services.fileRequests.size(), 1u);
+    const FileDialogRequest& request = services.fileRequests[0];
+    EXPECT_TRUE(request.bOpen);
+    EXPECT_EQ(request.nFilterIndex, 4);
+    ASSERT_EQ(request.filters.size(), 5u);
+    EXPECT_EQ(request.filters[3].first, "Group Files (*.group)");
+    EXPECT_EQ(request.filters[4].second, "*.pcx;*.bmp;*.tif;*.group");
+    EXPECT_TRUE(request.flags & OFN_FILEMUSTEXIST);
+    EXPECT_EQ(request.nTemplate, 139);
+}
+
+TEST_F(FrameTest, AboutBoxShowsTheSystemLines)
+{
+    ASSERT_TRUE(StartProgram());
+    std::vector<QString> lines;
+    services.onModal = [&](QDialog& dialog) {
+        auto* about = qobject_cast<CAboutDialog*>(&dialog);
+        EXPECT_NE(about, nullptr);
+        if (about != nullptr)
+            for (int id : {115, 116, 117, 1028, 1029})
+                lines.push_back(about->Line(id));
+        EXPECT_EQ(dialog.windowTitle(), "About Lumo");
+        return int(IDOK);
+    };
+    ClickToolButton(ID_ABOUT_BUTTON);
+    ASSERT_EQ(lines.size(), 5u);
+    const AboutLines expected = FormatAboutLines(ReadAboutSystemValues());
+    EXPECT_EQ(lines[0].toStdString(), expected.computer);
+    EXPECT_EQ(lines[1].toStdString(), expected.user);
+    EXPECT_EQ(lines[2].toStdString(), expected.cpu);
+    EXPECT_TRUE(lines[3].startsWith("Total Physical Memory:\t\t"));
+    EXPECT_TRUE(lines[4].startsWith("Current Disk Avail Space:\t"));
+    EXPECT_EQ(services.modalCount, 1);
+}
+
+TEST_F(FrameTest, ExitClosesTheFrameAndItsDocuments)
+{
+    ASSERT_TRUE(StartProgram());
+    ASSERT_NE(theApp.DocTemplate().OpenNewDocument(), nullptr);
+    Frame().Router().Execute(ID_APP_EXIT);
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_TRUE(theApp.DocTemplate().Documents().empty());
+}
+
+} // namespace
+} // namespace corvale::test

@@ -49,14 +49,29 @@ CAtomicSave::CAtomicSave(const std::filesystem::path& target) : m_target(Resolve
     // A write-protected file is not replaced, just as it could not be overwritten.
     if (::access(m_target.c_str(), F_OK) == 0 && ::access(m_target.c_str(), W_OK) != 0)
         CFileException::ThrowErrno(errno, m_target.string());
-    std::filesystem::path folder = m_target.parent_path();
-    std::string name = m_target.filename().string().substr(0, 200);
+    const std::filesystem::path folder = m_target.parent_path();
     const unsigned flags = CFile::modeCreate | CFile::modeCreateNew | CFile::modeReadWrite |
                            CFile::shareExclusive | CFile::modeNoFollow;
-    int err = EEXIST;
-    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-        m_temp = folder / ("." + name + "." + RandomTag() + ".tmp");
-        err = m_file.OpenErrno(m_temp, flags);
+    m_temp = TemporaryName();
+    // Unnamed where the file system can make such a file and /proc can give it
+    // a name later; else a named temporary.
+    int fd = -1;
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        do {
+            fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+    }
+    int err;
+    if (fd >= 0) {
+        m_bUnnamed = true;
+        err = m_file.Adopt(fd, m_target, flags);
+    } else {
+        err = EEXIST;
+        for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+            m_temp = TemporaryName();
+            err = m_file.OpenErrno(m_temp, flags);
+        }
+        m_bNamed = err == 0;
     }
     if (err != 0)
         CFileException::ThrowErrno(err, m_target.string());
@@ -74,7 +89,14 @@ CAtomicSave::~CAtomicSave()
     if (m_committed)
         return;
     m_file.Release();
-    ::unlink(m_temp.c_str());
+    if (m_bNamed)
+        ::unlink(m_temp.c_str());
+}
+
+std::filesystem::path CAtomicSave::TemporaryName() const
+{
+    const std::string name = m_target.filename().string().substr(0, 200);
+    return m_target.parent_path() / ("." + name + "." + RandomTag() + ".tmp");
 }
 
 void CAtomicSave::Commit()
@@ -82,6 +104,20 @@ void CAtomicSave::Commit()
     if (m_committed)
         return;
     m_file.Flush();
+    if (m_bUnnamed) {
+        // The complete file gets its name only now, and keeps it for the
+        // moment until the rename puts it in the target's place.
+        const std::string self = "/proc/self/fd/" + std::to_string(m_file.Handle());
+        int err = EEXIST;
+        for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+            m_temp = TemporaryName();
+            err = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                                     : errno;
+        }
+        if (err != 0)
+            CFileException::ThrowErrno(err, m_target.string());
+        m_bNamed = true;
+    }
     m_file.Close();
     if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
         CFileException::ThrowErrno(errno, m_target.string());

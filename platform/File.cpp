@@ -78,7 +78,11 @@ int CFile::OpenErrno(const std::filesystem::path& path, unsigned flags)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return errno;
+    return Adopt(fd, path, flags);
+}
 
+int CFile::Adopt(int fd, const std::filesystem::path& path, unsigned flags)
+{
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         int err = errno;

@@ -33,8 +33,8 @@ public:
         shareDenyNone = 0x0040,
         modeNoTruncate = 0x1000,
         modeCreate = 0x2000,
-        modeNoFollow = 0x4000,   // refuse a symbolic link as the last component
-        modePrivate = 0x8000,    // create with mode 0600; an existing file must be a regular 0600 file of ours
+        modeNoFollow = 0x4000, // refuse a symbolic link as the last component
+        modePrivate = 0x8000,  // create with mode 0600; an existing file must be a regular 0600 file of ours
         modeCreateNew = 0x10000, // with modeCreate: fail when the file exists
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
@@ -79,6 +79,9 @@ private:
     friend class CAtomicSave;
     // errno of the failure (EWOULDBLOCK for a sharing conflict), 0 when open.
     int OpenErrno(const std::filesystem::path& path, unsigned flags);
+    // Takes over an open descriptor as OpenErrno does after opening: checks,
+    // sharing, truncation; closes it on failure.
+    int Adopt(int fd, const std::filesystem::path& path, unsigned flags);
     // Gives the handle and its sharing up; errno of close, 0 when it went well.
     int Release() noexcept;
     [[noreturn]] void Fail(int err) const;
@@ -93,7 +96,10 @@ private:
 // Whole-file save: writes a temporary file in the target's folder; Commit
 // flushes it and renames it over the target. Without Commit (failure, Esc,
 // an exception) only the temporary goes and the old file stays as it was.
-// A target that exists but may not be written is refused (accessDenied).
+// Where the file system allows, the temporary has no name until Commit links
+// it (O_TMPFILE), so that a process killed while saving leaves nothing
+// behind. A target that exists but may not be written is refused
+// (accessDenied).
 class CAtomicSave {
 public:
     explicit CAtomicSave(const std::filesystem::path& target);
@@ -106,9 +112,13 @@ public:
     void Commit();
 
 private:
+    std::filesystem::path TemporaryName() const;
+
     std::filesystem::path m_target;
-    std::filesystem::path m_temp;
+    std::filesystem::path m_temp; // the temporary's name, given at Commit when it is unnamed
     CFile m_file;
+    bool m_bUnnamed = false;
+    bool m_bNamed = false; // m_temp exists and is ours to remove
     bool m_committed = false;
 };
 

@@ -153,3 +153,30 @@ TEST(AtomicSave, AWriteProtectedFileIsNotReplaced)
     EXPECT_EQ(ReadBytes(dir / "final.pcx"), "approved");
     EXPECT_EQ(Listing(dir.Path()), "final.pcx\n");
 }
+
+// A process killed in the middle of a save leaves the old file and nothing
+// else: the new file has no name until it is complete.
+TEST(AtomicSave, KilledSaveLeavesNoTemporaryBehind)
+{
+    TempFolder dir;
+    Path target = dir / "design.pcx";
+    WriteBytes(target, "old content");
+    for (const bool committing : {false, true}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CAtomicSave save(target);
+            const std::string part = Pattern(100000);
+            save.File().Write(part.data(), part.size());
+            if (committing)
+                save.Commit();
+            kill(getpid(), SIGKILL);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(Listing(dir.Path()), "design.pcx\n");
+        EXPECT_EQ(ReadBytes(target), committing ? Pattern(100000) : "old content");
+    }
+}

@@ -496,6 +496,8 @@ bool CPrinterFirmware::AcceptBlock(const uint8_t* data, size_t length)
         if (m_options.keepStream)
             m_job.stream.insert(m_job.stream.end(), data, data + bytes);
     }
+    if (std::any_of(data + bytes, data + length, [](uint8_t b) { return b != 0; }))
+        Violation("block padding not zero");
     if (length > 0) {
         m_buffer.push_back({bytes, length - bytes});
         m_bufferedBytes += length;

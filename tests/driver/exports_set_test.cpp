@@ -147,6 +147,7 @@ TEST_F(LibraryTest, AFreedLibraryIsGoneAndTheNextLoadReadsTheIni)
         auto setXComp = reinterpret_cast<void (*)(int, int, int)>(::dlsym(m_library.handle, "QelSetXComp"));
         setMedia(4);
         setMedia(15);
+        setMedia(-1);
         setXComp(14, 6, 33);
         setXComp(15, 0, 44);
         setXComp(0, 7, 55);
@@ -156,6 +157,8 @@ TEST_F(LibraryTest, AFreedLibraryIsGoneAndTheNextLoadReadsTheIni)
         std::ifstream in(m_folder / (std::string(library) + ".INI"));
         const std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(ini.find("MediaNow=4"), std::string::npos);
+        EXPECT_EQ(ini.find("MediaNow=-1"), std::string::npos);
+        EXPECT_EQ(ini.find("MediaNow=15"), std::string::npos);
         EXPECT_NE(ini.find("[Media14]"), std::string::npos);
         EXPECT_NE(ini.find("XComp6=33"), std::string::npos);
         EXPECT_EQ(ini.find("44"), std::string::npos);

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace corvale {
 namespace {
@@ -374,6 +375,72 @@ TEST_F(SettingsTest, FifoInPlaceOfTheIniFileLoadsTheDefaults)
         ASSERT_EQ(::lstat(IniFile().c_str(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
         std::filesystem::remove(IniFile());
+    }
+}
+
+} // namespace
+} // namespace corvale
+
+namespace corvale {
+namespace {
+
+// The keys of a fresh file, in the order they were written.
+std::vector<std::string> KeysInOrder(const std::string& text)
+{
+    std::vector<std::string> keys;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            keys.push_back(line.substr(0, equals));
+    }
+    return keys;
+}
+
+std::vector<std::string> Numbered(const std::string& word, int count, const std::string& suffix = "")
+{
+    std::vector<std::string> keys;
+    for (int i = 1; i <= count; ++i)
+        keys.push_back(word + std::to_string(i) + suffix);
+    return keys;
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+TEST_F(SettingsTest, SaveBasicAndSaveSystemWriteTheirKeysInTheLoadOrder)
+{
+    const std::vector<std::string> basic = {"PrintMODE",  "MediaNow",   "BIDIRECTION", "PrintOffset",
+                                            "COLORCUSED", "COLORMUSED", "COLORYUSED",  "COLORKUSED"};
+    const std::vector<std::string> tail = {"ComPORT", "INGOREPTX", "INGOREPTY"};
+    struct Case {
+        const CModelProfile* model;
+        std::vector<std::string> basic, system;
+    };
+    const Case cases[] = {
+        {&kR920A, Join({{"HeadCounts"}, basic}),
+         Join({Numbered("SysGroupY", 4), Numbered("SysHeadX", 12), Numbered("SysBiComp", 12, "X"), tail})},
+        {&kQXR580, basic,
+         Join({{"SysNozzle1X", "SysNozzle2X", "SysNozzle2Y", "SysNozzle3X", "SysNozzle3Y", "SysNozzle4X",
+                "SysNozzle4Y"},
+               Numbered("SysBiComp", 4, "X"),
+               tail})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model->libraryName);
+        SelectModel(*c.model);
+        std::filesystem::remove(IniFile());
+        CDriverSettings s;
+        s.SaveBasic();
+        EXPECT_EQ(KeysInOrder(ReadIni()), c.basic);
+        std::filesystem::remove(IniFile());
+        s.SaveSystem();
+        EXPECT_EQ(KeysInOrder(ReadIni()), c.system);
     }
 }
 

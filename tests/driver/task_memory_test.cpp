@@ -19,7 +19,7 @@
 namespace corvale {
 namespace {
 
-class CRecordingUi : public IDriverUi {
+class CRecordingUi : public CHeadlessDriverUi {
 public:
     void ShowMessage(const std::string& text, int helpContext) override
     {

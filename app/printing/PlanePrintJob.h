@@ -1,0 +1,36 @@
+// The four-plane print job: streams the four one-bit layers of a document,
+// row by row, to the printer model's driver library.
+#pragma once
+
+#include <span>
+
+namespace corvale {
+
+class CRasterImage;
+
+class CPlanePrintJob {
+public:
+    // Records layers 0 to 3 of a document of four layers in the plane fields;
+    // true when all four are one-bit images of one size.
+    bool SetPlanes(std::span<CRasterImage* const> layers);
+    // Prints the layers through the library of the printer model; every
+    // failure is reported here. True when the job freed the library at its end.
+    bool SendToPrinter(std::span<CRasterImage* const> layers, int printerModel);
+    // Whether a running job reads this image; its document must stay open.
+    bool IsPrinting(const CRasterImage* image) const;
+
+private:
+    // The idle update of the print button rewrites these at every pass.
+    CRasterImage* m_pPlane2 = nullptr;
+    CRasterImage* m_pPlane1 = nullptr;
+    CRasterImage* m_pPlane0 = nullptr;
+    CRasterImage* m_pPlane3 = nullptr;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    // The planes of the running job, layers 0 to 3; null when idle.
+    CRasterImage* m_printing[4] = {};
+};
+
+extern CPlanePrintJob thePrintJob;
+
+} // namespace corvale

@@ -4,13 +4,10 @@
 // through their one extra entry, QelAttachHost, called right after loading.
 #pragma once
 
-#include "driver/DriverSettings.h"
 #include "driver/libraries/HostAttach.h"
-#include "driver/models/ModelProfile.h"
-#include "emulator/PrintedPlanes.h"
 #include "emulator/PrinterEmulator.h"
 #include "platform/Clock.h"
-#include "reference_tables.h"
+#include "printed_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -248,36 +245,12 @@ protected:
         return answer == 1;
     }
 
-    // The head settings of the library's INI file, as the reference geometry takes them.
-    static reference::Settings ReferenceSettings(const CModelProfile& model, int mode, bool bidirectional)
-    {
-        SelectModel(model);
-        CDriverSettings settings;
-        settings.LoadBasic();
-        settings.LoadSystem();
-        reference::Settings r;
-        r.fourHead = model.slantedHeads;
-        r.mode = mode;
-        r.bidirectional = bidirectional;
-        r.ignoreX = settings.m_nINGOREPTX != 0;
-        r.ignoreY = settings.m_nINGOREPTY != 0;
-        r.headsPerColour = settings.HeadsPerColour();
-        r.groupY = settings.m_nSysGroupY;
-        r.headX = settings.m_nSysHeadX;
-        r.nozzleX = settings.m_nSysNozzleX;
-        r.nozzleY = settings.m_nSysNozzleY;
-        r.nozzleY[0] = 0;
-        r.biComp = settings.m_nSysBiComp;
-        return r;
-    }
-
     // What the printer put on paper, placed by the reference geometry of the settings.
     emulator::PrintedPlanes Printed(const CModelProfile& model, int mode, bool bidirectional, int width,
                                     int height)
     {
-        const reference::Settings r = ReferenceSettings(model, mode, bidirectional);
         return emulator::RebuildPlanes(m_printer->Firmware().Job(), m_printer->Options(),
-                                       reference::PlaneGeometryOf(r, width, height));
+                                       PrintedGeometry(model, mode, bidirectional, width, height));
     }
 
     // Dots that differ from the design (blank colours expected blank).

@@ -8,10 +8,10 @@
 #include "driver/UsbPort.h"
 #include "driver/models/ModelProfile.h"
 #include "emulator/PrinterServer.h"
+#include "served_printer.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +20,6 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -43,39 +42,17 @@ protected:
 
     void TearDown() override
     {
-        StopServer();
+        m_printer.Stop();
         for (const char* name : {"QELUSB_DEVICE", "QEL_COM1", "QEL_PLUGIN", "QEL_VELPA_DEVICE"})
             ::unsetenv(name);
         SelectModel(kR920A);
         std::filesystem::remove_all(m_dir);
     }
 
-    void StartServer(EmulatorOptions options, ServerPaths paths)
-    {
-        m_firmware = std::make_unique<CPrinterFirmware>(options);
-        m_server = std::make_unique<CPrinterServer>(*m_firmware, paths);
-        std::string error;
-        ASSERT_TRUE(m_server->Listen(error)) << error;
-        m_stop = false;
-        m_thread = std::thread([this] { m_server->Run(m_stop); });
-    }
-
-    // After this the recorded events may be read.
-    void StopServer()
-    {
-        if (m_thread.joinable()) {
-            m_stop = true;
-            m_thread.join();
-        }
-    }
-
     std::string Path(const char* name) const { return (m_dir / name).string(); }
 
     std::filesystem::path m_dir;
-    std::unique_ptr<CPrinterFirmware> m_firmware;
-    std::unique_ptr<CPrinterServer> m_server;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    CServedPrinter m_printer;
 };
 
 std::vector<uint32_t> EventCodes(const CPrinterFirmware& firmware, Event::Kind kind)
@@ -128,7 +105,7 @@ TEST_F(RealTransport, ATricklingDeviceFailsTheLinkAtTheLimitOfTheRequest)
 
 TEST_F(RealTransport, UsbPortOverTheDeviceSocket)
 {
-    StartServer(EmulatorOptions::ForModel(PrinterModel::TwelveHead, 2), {Path("usb.sock"), "", false});
+    m_printer.Start(EmulatorOptions::ForModel(PrinterModel::TwelveHead, 2), {Path("usb.sock"), "", false});
     ::setenv("QELUSB_DEVICE", Path("usb.sock").c_str(), 1);
     {
         CUsbPort port;
@@ -154,22 +131,22 @@ TEST_F(RealTransport, UsbPortOverTheDeviceSocket)
         EXPECT_LE(progress, 2);
         port.Close();
     }
-    StopServer();
-    const std::vector<uint32_t> controls = EventCodes(*m_firmware, Event::Control);
+    m_printer.Stop();
+    const std::vector<uint32_t> controls = EventCodes(m_printer.Firmware(), Event::Control);
     ASSERT_GE(controls.size(), 7u);
     EXPECT_EQ(controls.front(), 0x222027u);
     EXPECT_EQ(std::vector<uint32_t>(controls.end() - 6, controls.end()),
               (std::vector<uint32_t>{0x22200F, 0x222013, 0x222017, 0x22201B, 0x22201F, 0x222023}));
-    EXPECT_EQ(m_firmware->RingBytes(), 10 * 524288);
-    EXPECT_EQ(m_firmware->Job().stream.size(), 2u * 524160u);
-    EXPECT_EQ(m_firmware->Job().stream.back(), 0xA5);
+    EXPECT_EQ(m_printer.Firmware().RingBytes(), 10 * 524288);
+    EXPECT_EQ(m_printer.Firmware().Job().stream.size(), 2u * 524160u);
+    EXPECT_EQ(m_printer.Firmware().Job().stream.back(), 0xA5);
 }
 
 // A job after a job: the device is free again as soon as the last client
 // hung up, however quickly the next one connects.
 TEST_F(RealTransport, BackToBackClientsAreAllServed)
 {
-    StartServer(EmulatorOptions::ForModel(PrinterModel::TwelveHead), {Path("usb.sock"), "", false});
+    m_printer.Start(EmulatorOptions::ForModel(PrinterModel::TwelveHead), {Path("usb.sock"), "", false});
     ::setenv("QELUSB_DEVICE", Path("usb.sock").c_str(), 1);
     int served = 0;
     for (int i = 0; i < 20; ++i) {
@@ -187,8 +164,8 @@ TEST_F(RealTransport, SerialChannelOverAPseudoTerminalIsRaw)
 {
     EmulatorOptions options = EmulatorOptions::ForModel(PrinterModel::TwelveHead);
     options.faults.insert(Fault::ReplyInPieces);
-    StartServer(options, {"", "", true});
-    ::setenv("QEL_COM1", m_server->SerialPath().c_str(), 1);
+    m_printer.Start(options, {"", "", true});
+    ::setenv("QEL_COM1", m_printer.Server().SerialPath().c_str(), 1);
     CSerialChannel channel;
     ASSERT_EQ(channel.Open("COM1"), 1);
     // Bytes a terminal would take as flow control, line ends or signals pass untouched.
@@ -216,11 +193,11 @@ TEST_F(RealTransport, SerialChannelOverAPseudoTerminalIsRaw)
     EXPECT_EQ(packet[0], 0x89);
     EXPECT_EQ(PacketValue(packet), 0);
     channel.Close();
-    StopServer();
-    EXPECT_EQ(m_firmware->Bank(10)[13], 0x13);
-    EXPECT_EQ(m_firmware->Bank(10)[3], 0x11);
-    EXPECT_EQ(m_firmware->Commands().size(), 7u);
-    EXPECT_TRUE(m_firmware->Violations().empty());
+    m_printer.Stop();
+    EXPECT_EQ(m_printer.Firmware().Bank(10)[13], 0x13);
+    EXPECT_EQ(m_printer.Firmware().Bank(10)[3], 0x11);
+    EXPECT_EQ(m_printer.Firmware().Commands().size(), 7u);
+    EXPECT_TRUE(m_printer.Firmware().Violations().empty());
 }
 
 TEST_F(RealTransport, PluginPortThroughTheBuiltVelpa)
@@ -228,8 +205,8 @@ TEST_F(RealTransport, PluginPortThroughTheBuiltVelpa)
     SelectModel(kQXR580);
     EmulatorOptions options = EmulatorOptions::ForModel(PrinterModel::FourHead);
     options.queueBytes = 16 * 524288;
-    StartServer(options, {"", Path("velpa.sock"), true});
-    ::setenv("QEL_COM1", m_server->SerialPath().c_str(), 1);
+    m_printer.Start(options, {"", Path("velpa.sock"), true});
+    ::setenv("QEL_COM1", m_printer.Server().SerialPath().c_str(), 1);
     ::setenv("QEL_PLUGIN", VELPA_PATH, 1);
     ::setenv("QEL_VELPA_DEVICE", Path("velpa.sock").c_str(), 1);
     {
@@ -248,9 +225,9 @@ TEST_F(RealTransport, PluginPortThroughTheBuiltVelpa)
         port.Close();
         EXPECT_FALSE(port.IsOpen());
     }
-    StopServer();
-    EXPECT_EQ(EventCodes(*m_firmware, Event::Plugin), (std::vector<uint32_t>{0, 1, 2}));
-    const std::vector<uint8_t>& stream = m_firmware->Job().stream;
+    m_printer.Stop();
+    EXPECT_EQ(EventCodes(m_printer.Firmware(), Event::Plugin), (std::vector<uint32_t>{0, 1, 2}));
+    const std::vector<uint8_t>& stream = m_printer.Firmware().Job().stream;
     ASSERT_EQ(stream.size(), 5u * 524288u);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(stream[size_t(i) * 524288 + 1000], i + 1);

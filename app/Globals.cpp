@@ -3,11 +3,13 @@
 // memory manager, then the global helper and the print job (defined here too,
 // in that order, by their owners).
 #include "app/MirelApp.h"
+#include "app/printing/PlanePrintJob.h"
 #include "engine/TileCache.h"
 
 namespace corvale {
 
 CMirelApp theApp;
 CTileCache theTileCache;
+CPlanePrintJob thePrintJob;
 
 } // namespace corvale

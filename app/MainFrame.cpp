@@ -19,6 +19,8 @@
 #include "app/PrivateMessages.h"
 #include "app/StatusBar.h"
 #include "app/ToolBarArt.h"
+#include "app/printing/PlanePrintJob.h"
+#include "app/printing/PrintSetup.h"
 #include "engine/ImageOps.h"
 #include "engine/RasterImage.h"
 #include "platform/Profile.h"
@@ -89,6 +91,7 @@ std::vector<CCommandTarget*> CMainFrame::CommandChain() const
 void CMainFrame::RegisterCommands()
 {
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    OnCommand(ID_PRINT_SETUP, [this] { OnPrintSetup(); });
     OnCommand(ID_SHOW_LAYERS_BUTTON, [this] { OnShowLayers(); });
     OnCommand(ID_SHOW_LAYERS, [this] { OnShowLayers(); });
     OnUpdateCommand(ID_SHOW_LAYERS, [this](CCmdUI& ui) { ui.SetCheck(m_wndLayers && m_wndLayers->isVisible()); });
@@ -398,6 +401,11 @@ void CMainFrame::OnFileOpen()
     theApp.OpenDocumentFile(request.fileName);
 }
 
+void CMainFrame::OnPrintSetup()
+{
+    RunPrintSetup(theApp.m_nPrinterModel);
+}
+
 void CMainFrame::OnShowLayers()
 {
     m_wndLayers->setVisible(!m_wndLayers->isVisible());
@@ -476,6 +484,11 @@ bool CMainFrame::LoadBarState()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // The print job reads its document's layers until it ends.
+    if (thePrintJob.IsRunning()) {
+        event->ignore();
+        return;
+    }
     SaveBarState();
     theApp.CloseAllDocuments();
     event->accept();

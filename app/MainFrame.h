@@ -85,6 +85,7 @@ private:
     void ActiveFrameChanged(QMdiSubWindow* window);
 
     void OnFileOpen();
+    void OnPrintSetup();
     void OnShowLayers();
     void OnShowNavigator();
     void OnShowPalette();

@@ -7,6 +7,9 @@
 #include "app/AppServices.h"
 #include "app/MainFrame.h"
 #include "app/MirelDoc.h"
+#include "app/MirelView.h"
+#include "app/printing/PlanePrintJob.h"
+#include "app/printing/PrinterModels.h"
 #include "engine/ErrorReport.h"
 #include "engine/RasterImage.h"
 #include "engine/TileCache.h"
@@ -18,6 +21,10 @@
 namespace corvale {
 
 namespace {
+
+// The printer model, read at start-up and written by the Printer menu.
+constexpr char kPrinterSection[] = "Printer";
+constexpr char kPrinterModelKey[] = "Model";
 
 // ZivezoLayer/TypeSel, written at every start.
 constexpr int kTypeSel = 4;
@@ -72,6 +79,14 @@ void CMirelApp::RegisterCommands()
     });
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     OnCommand(ID_ABOUT_BUTTON, [this] { OnAboutButton(); });
+    // One handler per model: the ids are no range.
+    for (int model = 0; model < kPrinterModelCount; ++model) {
+        const int id = kPrinterModels[size_t(model)].commandId;
+        OnCommand(id, [this, model] { OnPrinterModel(model); });
+        OnUpdateCommand(id, [this, model](CCmdUI& ui) { OnUpdatePrinterModel(ui, model); });
+    }
+    OnCommand(ID_PRINT, [this] { OnSendToPrinter(); });
+    OnUpdateCommand(ID_PRINT, [this](CCmdUI& ui) { OnUpdateSendToPrinter(ui); });
 }
 
 void CMirelApp::OnAppAbout()
@@ -83,6 +98,32 @@ void CMirelApp::OnAppAbout()
 void CMirelApp::OnAboutButton()
 {
     OnAppAbout();
+}
+
+void CMirelApp::OnPrinterModel(int model)
+{
+    m_nPrinterModel = model;
+    profile::WriteInt(ProfileFile(), kPrinterSection, kPrinterModelKey, model);
+}
+
+void CMirelApp::OnUpdatePrinterModel(CCmdUI& ui, int model)
+{
+    ui.SetCheck(m_nPrinterModel == model ? 1 : 0);
+}
+
+void CMirelApp::OnSendToPrinter()
+{
+    thePrintJob.SendToPrinter(CurrentViewDocument());
+}
+
+void CMirelApp::OnUpdateSendToPrinter(CCmdUI& ui)
+{
+    ui.Enable(thePrintJob.SetPlanes(CurrentViewDocument()));
+}
+
+CMirelDoc* CMirelApp::CurrentViewDocument() const
+{
+    return m_pCurrentView != nullptr ? m_pCurrentView->GetDocument() : nullptr;
 }
 
 bool CMirelApp::InitInstance()
@@ -145,7 +186,7 @@ void CMirelApp::ReadColorsAndPrinter()
     m_crBackColor = ReadColor(profile, "Br", "Bg", "Bb", 255);
     m_nBackIndex = ColorIndex(profile::GetInt(profile, "PenColor", "BIndex", 255));
     m_nForeIndex = ColorIndex(profile::GetInt(profile, "PenColor", "FIndex", 0));
-    m_nPrinterModel = profile::GetInt(profile, "Printer", "Model", 2);
+    m_nPrinterModel = profile::GetInt(profile, kPrinterSection, kPrinterModelKey, 2);
     m_bColorsRead = true;
 }
 

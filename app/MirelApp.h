@@ -100,10 +100,18 @@ public:
     // printing installs it); without it the switches only open the file.
     std::function<void(CMirelDoc& document, const CCommandLineInfo& info)> m_printFromCommandLine;
 
+    // The Printer menu and the print button.
+    void OnPrinterModel(int model);
+    void OnUpdatePrinterModel(CCmdUI& ui, int model);
+    void OnSendToPrinter();
+    void OnUpdateSendToPrinter(CCmdUI& ui);
+
 private:
     bool ProcessShellCommand(const CCommandLineInfo& info);
     void RegisterCommands();
     void OnOpenRecentFile(int id);
+    // The document of the current view; null without one.
+    CMirelDoc* CurrentViewDocument() const;
 
     std::vector<std::string> m_arguments;
     CDocTemplate m_docTemplate;

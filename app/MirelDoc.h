@@ -15,6 +15,8 @@ public:
     ~CMirelDoc() override;
 
     int GetActiveLayer() const { return m_nActiveLayer; }
+    // Not while the print job reads the layers.
+    bool CanCloseFrame(CChildFrame* frame) override;
 
     int m_nActiveLayer = -1;
     std::vector<CRasterImage*> m_layers;

@@ -45,7 +45,7 @@ template <class Function> Function CDriverModule::ResolveFunction(const char* na
 {
     void* address = Resolve(name);
     if (address == nullptr)
-        throw int(IDS_DLL_PROC_ERROR);
+        throw int(IDS_DLL_INTERFACE_ERROR);
     return reinterpret_cast<Function>(address);
 }
 

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/AppServices.h"
+#include "app/MirelApp.h"
+#include "app/MirelDoc.h"
 #include "app/printing/DriverModule.h"
 #include "driver/QelInterface.h"
 #include "engine/ErrorReport.h"
@@ -33,9 +36,34 @@ private:
     CRasterImage* (&m_record)[4];
 };
 
+std::span<CRasterImage* const> LayersOf(const CMirelDoc* document)
+{
+    if (document == nullptr)
+        return {};
+    const size_t count = std::min(document->m_layers.size(), size_t(std::max(document->m_nLayerCount, 0)));
+    return {document->m_layers.data(), count};
+}
+
 } // namespace
 
-CPlanePrintJob thePrintJob;
+bool CPlanePrintJob::SetPlanes(const CMirelDoc* document)
+{
+    return SetPlanes(LayersOf(document));
+}
+
+bool CPlanePrintJob::SendToPrinter(CMirelDoc* document)
+{
+    return SendToPrinter(LayersOf(document), theApp.m_nPrinterModel);
+}
+
+bool CPlanePrintJob::IsPrinting(const CMirelDoc* document) const
+{
+    for (const CRasterImage* layer : LayersOf(document)) {
+        if (IsPrinting(layer))
+            return true;
+    }
+    return false;
+}
 
 bool CPlanePrintJob::SetPlanes(std::span<CRasterImage* const> layers)
 {
@@ -127,11 +155,11 @@ bool CPlanePrintJob::SendToPrinter(std::span<CRasterImage* const> layers, int pr
         return false;
 
     if (done) {
-        ReportError(IDS_PRINT_COMPLETED);
+        AppMessageBox(IDS_PRINT_COMPLETED);
     } else {
         if (cancelTask != nullptr)
             cancelTask();
-        ReportError(IDS_PRINT_CANCELED);
+        AppMessageBox(IDS_PRINT_CANCELED);
     }
     return theDriverModule.Free();
 }

@@ -6,17 +6,26 @@
 
 namespace corvale {
 
+class CMirelDoc;
 class CRasterImage;
 
 class CPlanePrintJob {
 public:
     // Records layers 0 to 3 of a document of four layers in the plane fields;
-    // true when all four are one-bit images of one size.
+    // true when all four are one-bit images of one size. False for no document.
+    bool SetPlanes(const CMirelDoc* document);
+    // Prints the document through the library of theApp's printer model;
+    // every failure is reported here. True when the job freed the library at
+    // its end.
+    bool SendToPrinter(CMirelDoc* document);
+    // Whether a job runs, and whether it reads the document's layers: such a
+    // document must stay open.
+    bool IsRunning() const { return m_printing[0] != nullptr; }
+    bool IsPrinting(const CMirelDoc* document) const;
+
+    // The same over a document's layers and a printer model.
     bool SetPlanes(std::span<CRasterImage* const> layers);
-    // Prints the layers through the library of the printer model; every
-    // failure is reported here. True when the job freed the library at its end.
     bool SendToPrinter(std::span<CRasterImage* const> layers, int printerModel);
-    // Whether a running job reads this image; its document must stay open.
     bool IsPrinting(const CRasterImage* image) const;
 
 private:

@@ -5,37 +5,40 @@
 #include <array>
 #include <string>
 
+#include "resources/app/AppCommands.h"
+
 namespace corvale {
 
 struct PrinterModelRow {
     int commandId;          // the menu item's command; its prompt is the string of this id
-    const char* menuText;   // the same in both languages
+    const char* menuText;
     const char* libraryDll; // the library's name in the model table
 };
 
 constexpr int kPrinterModelCount = 18;
 
 // Index i is model i. The command ids are not a range: 20049, 20052 and 20057
-// belong to no model, and 20062 is the About button.
+// belong to no model, and 20062 is the About button. The same menu texts in
+// both languages.
 constexpr std::array<PrinterModelRow, kPrinterModelCount> kPrinterModels = {{
-    {20059, "QXR710/QXR920", "QXR580.dll"},
-    {20051, "QXR580II", "R710A.dll"},
-    {20053, "QXR710II", "R710A.dll"},
-    {20054, "QXR860II", "R920A.dll"},
-    {20055, "QXR920II/QX-V410B", "R920A.dll"},
-    {20056, "QXR990", "R920A.dll"},
-    {20058, "QXR730SL", "R710SL.dll"},
-    {20050, "R920A", "R920A.dll"},
-    {20048, "R710SL", "R710SL.dll"},
-    {20060, "QXR540", "R710A126.dll"},
-    {20061, "QXR920C/QXR990C", "R920A126.dll"},
-    {20063, "QXR920SL/QXR990SL", "R920SL.dll"},
-    {20064, "QXR730LQ", "R710LQ.dll"},
-    {20065, "QXR990LQ", "R920LQ.dll"},
-    {20066, "QX-V410C/QX-R920C+", "V410C.dll"},
-    {20067, "QX-V220C/QX-V250C", "V250C.dll"},
-    {20068, "XQ-R860C/QX-V470C", "V470C.dll"},
-    {20069, "QX-V690C", "V690C.dll"},
+    {ID_PRINTER_QXR710, "QXR710/QXR920", "QXR580.dll"},
+    {ID_PRINTER_QXR580II, "QXR580II", "R710A.dll"},
+    {ID_PRINTER_QXR710II, "QXR710II", "R710A.dll"},
+    {ID_PRINTER_QXR860II, "QXR860II", "R920A.dll"},
+    {ID_PRINTER_QXR920II, "QXR920II/QX-V410B", "R920A.dll"},
+    {ID_PRINTER_QXR990, "QXR990", "R920A.dll"},
+    {ID_PRINTER_QXR730SL, "QXR730SL", "R710SL.dll"},
+    {ID_PRINTER_R920A, "R920A", "R920A.dll"},
+    {ID_PRINTER_R710SL, "R710SL", "R710SL.dll"},
+    {ID_PRINTER_QXR540, "QXR540", "R710A126.dll"},
+    {ID_PRINTER_QXR920C, "QXR920C/QXR990C", "R920A126.dll"},
+    {ID_PRINTER_QXR920SL, "QXR920SL/QXR990SL", "R920SL.dll"},
+    {ID_PRINTER_QXR730LQ, "QXR730LQ", "R710LQ.dll"},
+    {ID_PRINTER_QXR990LQ, "QXR990LQ", "R920LQ.dll"},
+    {ID_PRINTER_QXV410C, "QX-V410C/QX-R920C+", "V410C.dll"},
+    {ID_PRINTER_QXV220C, "QX-V220C/QX-V250C", "V250C.dll"},
+    {ID_PRINTER_XQR860C, "XQ-R860C/QX-V470C", "V470C.dll"},
+    {ID_PRINTER_QXV690C, "QX-V690C", "V690C.dll"},
 }};
 
 // The model whose menu command is commandId; -1 for any other id.

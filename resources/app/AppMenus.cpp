@@ -1,10 +1,19 @@
 #include "resources/app/AppMenus.h"
 
+#include "app/printing/PrinterModels.h"
 #include "resources/app/AppCommands.h"
 
 namespace corvale {
 
 namespace {
+
+std::vector<MenuItemResource> PrinterMenuItems()
+{
+    std::vector<MenuItemResource> items;
+    for (const PrinterModelRow& model : kPrinterModels)
+        items.push_back({model.commandId, model.menuText, model.menuText});
+    return items;
+}
 
 const std::vector<MenuPopupResource> theFrameMenu = {
     {"&File", "文件(&F)", "menuFile",
@@ -24,8 +33,7 @@ const std::vector<MenuPopupResource> theFrameMenu = {
          {ID_VIEW_STATUS_BAR, "&Status Bar", "状态栏(&S)"},
          {0, nullptr, nullptr},
      }},
-    // The printer models are added by the Printer menu.
-    {"&Printer", "&P喷绘机", "menuPrinter", {}},
+    {"&Printer", "&P喷绘机", "menuPrinter", PrinterMenuItems()},
 };
 
 const std::vector<MenuPopupResource> theDocumentMenu = {
@@ -59,7 +67,7 @@ const std::vector<MenuPopupResource> theDocumentMenu = {
          {ID_WINDOW_TILE_VERT, "&Vertival Tile", "垂直平铺(&V)"},
          {ID_WINDOW_ARRANGE, "A&rrange", "排列图标(&R)"},
      }},
-    {"&Printer", "&P喷绘机", "menuPrinter", {}},
+    {"&Printer", "&P喷绘机", "menuPrinter", PrinterMenuItems()},
 };
 
 const std::vector<AcceleratorResource> theAccelerators = {

@@ -11,9 +11,11 @@
 #include "tests/driver/printed_geometry.h"
 #include "tests/emulator/served_printer.h"
 
-namespace corvale::testing {
+namespace corvale::test {
 namespace {
 
+using corvale::testing::CServedPrinter;
+using corvale::testing::PrintedGeometry;
 using emulator::EmulatorOptions;
 using emulator::PrinterModel;
 
@@ -96,12 +98,12 @@ TEST_F(PrintToEmulator, TheSampleDesignPrintsAsDesignedThroughBothLibraries)
             << "[Parameters]\nPrintMODE=" << p.mode << "\nBIDIRECTION=1\n";
         LoadSample();
         StartPrinter(p.emulated);
-        CRecordingHost host;
+        CJobHost host;
 
         thePrintJob.SendToPrinter(Layers(), p.model);
 
         m_printer.Stop();
-        EXPECT_EQ(host.messages, Texts({IDS_PRINT_COMPLETED}));
+        EXPECT_EQ(services.MessageTexts(), Texts({IDS_PRINT_COMPLETED}));
         EXPECT_EQ(DriverMessages(), "");
         EXPECT_TRUE(m_printer.Firmware().Violations().empty());
         const auto printed = emulator::RebuildPlanes(
@@ -131,18 +133,18 @@ TEST_F(PrintToEmulator, EscMidJobEndsTheJobAtThePrinter)
     std::ofstream(m_folder / "R920A.INI") << "[Parameters]\nPrintMODE=0\nBIDIRECTION=0\n";
     LoadSample();
     StartPrinter(PrinterModel::TwelveHead);
-    CRecordingHost host;
+    CJobHost host;
     host.keys.assign(3, 'a');
     host.keys.push_back(CRecordingHost::kEsc);
 
     thePrintJob.SendToPrinter(Layers(), kR920AModel);
 
     m_printer.Stop();
-    EXPECT_EQ(host.messages, Texts({IDS_USER_BREAK, IDS_PRINT_CANCELED}));
+    EXPECT_EQ(services.MessageTexts(), Texts({IDS_USER_BREAK, IDS_PRINT_CANCELED}));
     EXPECT_TRUE(m_printer.Firmware().Job().announced);
     EXPECT_TRUE(m_printer.Firmware().Job().endCommand);
     EXPECT_FALSE(theDriverModule.IsLoaded());
 }
 
 } // namespace
-} // namespace corvale::testing
+} // namespace corvale::test

@@ -1,6 +1,6 @@
 // The print job against the fake driver library: a private profile, swap and
-// library folder per test, layers with known rows, and the library's record
-// of loads, calls and rows.
+// library folder per test, layers with known rows, the library's record of
+// loads, calls and rows, and the messages the user saw.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,15 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "app/AppServices.h"
 #include "app/printing/DriverModule.h"
 #include "app/printing/PrinterModels.h"
 #include "engine/RasterImage.h"
 #include "engine/TileCache.h"
 #include "platform/StringTable.h"
 #include "resources/app/AppStrings.h"
+#include "recording_services.h"
 #include "tests/engine/progress_recording_host.h"
 
-namespace corvale::testing {
+namespace corvale::test {
 
 constexpr int kR920AModel = 7;
 
@@ -35,38 +37,28 @@ struct LibraryRecord {
     std::vector<std::vector<std::string>> rows;
 };
 
-class PrintJobTest : public ::testing::Test {
-protected:
-    void SetUp() override
+// The fake driver library installed as the libraries of the models in a
+// folder of its own, which theDriverModule loads from while this object lives.
+class CFakeDriverLibrary {
+public:
+    explicit CFakeDriverLibrary(const std::filesystem::path& folder)
+        : m_folder(folder), m_savedFolder(theDriverModule.Folder())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvale-print-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
         std::filesystem::create_directories(m_folder / "lib");
-        std::filesystem::create_directories(m_folder / "swap");
-        ::setenv("CORVALE_PROFILE_DIR", m_folder.c_str(), 1);
         ::setenv("FAKE_QEL_LOG", (m_folder / "calls.log").c_str(), 1);
         ::setenv("FAKE_QEL_CONFIG", (m_folder / "answers.txt").c_str(), 1);
-        RegisterAppStrings();
-        SetLanguage(Language::English);
-        theTileCache.Init(UINT64_MAX, 0, (m_folder / "swap").string() + "/");
-        m_savedFolder = theDriverModule.Folder();
         theDriverModule.SetFolder(m_folder / "lib");
-        InstallLibrary("fake_qel", kR920AModel);
     }
-    void TearDown() override
+    ~CFakeDriverLibrary()
     {
         theDriverModule.Free();
         theDriverModule.SetFolder(m_savedFolder);
-        m_pointers.clear();
-        m_expected.clear();
-        m_layers.clear();
-        UseLocaleLanguage();
-        std::filesystem::remove_all(m_folder);
     }
+    CFakeDriverLibrary(const CFakeDriverLibrary&) = delete;
+    CFakeDriverLibrary& operator=(const CFakeDriverLibrary&) = delete;
 
     // The fake library (or a variant lacking one export) as the model's library.
-    void InstallLibrary(const std::string& variant, int model)
+    void Install(const std::string& variant, int model)
     {
         std::filesystem::copy_file(std::filesystem::path(FAKE_QEL_DIR) / (variant + ".so"),
                                    m_folder / "lib" / PrinterLibraryFile(model),
@@ -75,6 +67,91 @@ protected:
 
     // Lines "QelCanWriteNext=0 0 1" for the next load.
     void SetAnswers(const std::string& lines) { std::ofstream(m_folder / "answers.txt") << lines; }
+
+    // What the library recorded since the last call.
+    LibraryRecord Record()
+    {
+        LibraryRecord record;
+        const auto path = m_folder / "calls.log";
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string name, word;
+            words >> name;
+            std::string token;
+            if (name == "load" || name == "unload") {
+                token = name;
+            } else if (name == "QelStartTask") {
+                std::string width, height, arrow, answer;
+                words >> width >> height >> arrow >> answer;
+                token = "start " + width + "x" + height + " " + answer;
+            } else if (name == "QelCanWriteNext" || name == "QelTaskFlush") {
+                std::string arrow, answer;
+                words >> arrow >> answer;
+                token = (name == "QelCanWriteNext" ? "can " : "flush ") + answer;
+            } else if (name == "QelWriteOne") {
+                std::vector<std::string> rows(4);
+                std::string arrow, answer;
+                words >> rows[0] >> rows[1] >> rows[2] >> rows[3] >> arrow >> answer;
+                record.rows.push_back(rows);
+                token = "write " + answer;
+            } else if (name == "QelCancelTask") {
+                token = "cancel";
+            } else if (name == "QelDriverSet") {
+                token = "setup";
+            } else {
+                token = "?" + line;
+            }
+            record.calls += (record.calls.empty() ? "" : ", ") + token;
+        }
+        in.close();
+        std::filesystem::remove(path);
+        return record;
+    }
+
+private:
+    std::filesystem::path m_folder;
+    std::filesystem::path m_savedFolder;
+};
+
+// The engine host of a job: key presses from a queue, messages through the
+// services as the program's host shows them.
+class CJobHost : public CRecordingHost {
+public:
+    void ShowMessage(const std::string& text) override { AppMessageBox(text); }
+};
+
+class PrintJobTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvale-print-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        std::filesystem::create_directories(m_folder / "swap");
+        ::setenv("CORVALE_PROFILE_DIR", m_folder.c_str(), 1);
+        RegisterAppStrings();
+        SetLanguage(Language::English);
+        SetServices(&services);
+        theTileCache.Init(UINT64_MAX, 0, (m_folder / "swap").string() + "/");
+        m_library = std::make_unique<CFakeDriverLibrary>(m_folder);
+        InstallLibrary("fake_qel", kR920AModel);
+    }
+    void TearDown() override
+    {
+        m_library.reset();
+        m_pointers.clear();
+        m_expected.clear();
+        m_layers.clear();
+        SetServices(nullptr);
+        services = RecordingServices();
+        UseLocaleLanguage();
+        std::filesystem::remove_all(m_folder);
+    }
+
+    void InstallLibrary(const std::string& variant, int model) { m_library->Install(variant, model); }
+    void SetAnswers(const std::string& lines) { m_library->SetAnswers(lines); }
+    LibraryRecord Record() { return m_library->Record(); }
 
     // A one-bit layer of random rows; its rows as the program must hand them
     // over, (width + 31) / 32 * 4 bytes with the bits past the width clear.
@@ -128,47 +205,6 @@ protected:
         return text;
     }
 
-    // What the library recorded since the last call.
-    LibraryRecord Record()
-    {
-        LibraryRecord record;
-        const auto path = m_folder / "calls.log";
-        std::ifstream in(path);
-        for (std::string line; std::getline(in, line);) {
-            std::istringstream words(line);
-            std::string name, word;
-            words >> name;
-            std::string token;
-            if (name == "load" || name == "unload") {
-                token = name;
-            } else if (name == "QelStartTask") {
-                std::string width, height, arrow, answer;
-                words >> width >> height >> arrow >> answer;
-                token = "start " + width + "x" + height + " " + answer;
-            } else if (name == "QelCanWriteNext" || name == "QelTaskFlush") {
-                std::string arrow, answer;
-                words >> arrow >> answer;
-                token = (name == "QelCanWriteNext" ? "can " : "flush ") + answer;
-            } else if (name == "QelWriteOne") {
-                std::vector<std::string> rows(4);
-                std::string arrow, answer;
-                words >> rows[0] >> rows[1] >> rows[2] >> rows[3] >> arrow >> answer;
-                record.rows.push_back(rows);
-                token = "write " + answer;
-            } else if (name == "QelCancelTask") {
-                token = "cancel";
-            } else if (name == "QelDriverSet") {
-                token = "setup";
-            } else {
-                token = "?" + line;
-            }
-            record.calls += (record.calls.empty() ? "" : ", ") + token;
-        }
-        in.close();
-        std::filesystem::remove(path);
-        return record;
-    }
-
     // The texts of these ids, as the user must have seen them.
     static std::vector<std::string> Texts(const std::vector<int>& ids)
     {
@@ -178,11 +214,12 @@ protected:
         return texts;
     }
 
+    RecordingServices services;
     std::filesystem::path m_folder;
-    std::filesystem::path m_savedFolder;
+    std::unique_ptr<CFakeDriverLibrary> m_library;
     std::vector<std::unique_ptr<CRasterImage>> m_layers;
     std::vector<CRasterImage*> m_pointers;
     std::vector<std::vector<std::string>> m_expected;
 };
 
-} // namespace corvale::testing
+} // namespace corvale::test

@@ -10,7 +10,7 @@
 #include "resources/app/AppStrings.h"
 #include "resources/engine/EngineStrings.h"
 
-namespace corvale::testing {
+namespace corvale::test {
 namespace {
 
 struct JobCase {
@@ -49,11 +49,11 @@ const JobCase kJobCases[] = {
     {"the model's library is not installed", 8, 1, "", "fake_qel", 1, "",
      {IDS_PRINTER_NOT_INSTALLED, IDS_PRINT_CANCELED}, false},
     {"a library lacking only QelWriteOne is still cancelled", 8, 1, "", "fake_qel_without_QelWriteOne",
-     kR920AModel, "load, cancel, unload", {IDS_DLL_PROC_ERROR, IDS_PRINT_CANCELED}, false},
+     kR920AModel, "load, cancel, unload", {IDS_DLL_INTERFACE_ERROR, IDS_PRINT_CANCELED}, false},
     {"a library lacking QelStartTask", 8, 1, "", "fake_qel_without_QelStartTask", kR920AModel, "load, unload",
-     {IDS_DLL_PROC_ERROR, IDS_PRINT_CANCELED}, false},
+     {IDS_DLL_INTERFACE_ERROR, IDS_PRINT_CANCELED}, false},
     {"a library lacking QelCancelTask", 8, 1, "", "fake_qel_without_QelCancelTask", kR920AModel,
-     "load, unload", {IDS_DLL_PROC_ERROR, IDS_PRINT_CANCELED}, false},
+     "load, unload", {IDS_DLL_INTERFACE_ERROR, IDS_PRINT_CANCELED}, false},
 };
 
 TEST_F(PrintJobTest, EveryAnswerOfTheLibrary)
@@ -65,13 +65,13 @@ TEST_F(PrintJobTest, EveryAnswerOfTheLibrary)
         InstallLibrary(c.variant, kR920AModel);
         SetAnswers(c.answers);
         AddPlanes(c.width, c.height);
-        CRecordingHost host;
+        CJobHost host;
 
         const bool freed = thePrintJob.SendToPrinter(Layers(), c.model);
 
         const LibraryRecord record = Record();
         EXPECT_EQ(record.calls, c.calls);
-        EXPECT_EQ(host.messages, Texts(c.messages));
+        EXPECT_EQ(services.MessageTexts(), Texts(c.messages));
         EXPECT_EQ(theDriverModule.IsLoaded(), c.leftLoaded);
         EXPECT_EQ(freed, record.calls.ends_with("unload"));
         // Every row written is the layers' row, in order, padded with zeros.
@@ -106,7 +106,7 @@ TEST_F(PrintJobTest, OnlyFourOneBitLayersOfOneSizePrint)
         SetUp();
         for (size_t k = 0; k < layout.layers.size(); ++k)
             AddLayer(layout.layers[k][0], layout.layers[k][1], unsigned(k), layout.layers[k][2]);
-        CRecordingHost host;
+        CJobHost host;
         // A library Print Setup left loaded stays loaded when nothing prints.
         RunPrintSetup(kR920AModel);
         Record();
@@ -117,10 +117,10 @@ TEST_F(PrintJobTest, OnlyFourOneBitLayersOfOneSizePrint)
         const std::string calls = Record().calls;
         if (layout.printable) {
             EXPECT_EQ(calls.substr(0, 21), "unload, load, start 9");
-            EXPECT_EQ(host.messages, Texts({IDS_PRINT_COMPLETED}));
+            EXPECT_EQ(services.MessageTexts(), Texts({IDS_PRINT_COMPLETED}));
         } else {
             EXPECT_EQ(calls, "");
-            EXPECT_TRUE(host.messages.empty());
+            EXPECT_TRUE(services.messages.empty());
             EXPECT_TRUE(theDriverModule.IsLoaded());
         }
     }
@@ -129,7 +129,7 @@ TEST_F(PrintJobTest, OnlyFourOneBitLayersOfOneSizePrint)
 TEST_F(PrintJobTest, PrintSetupLeavesTheLibraryLoadedAndTheJobLoadsItAfresh)
 {
     AddPlanes(16, 1);
-    CRecordingHost host;
+    CJobHost host;
     RunPrintSetup(kR920AModel);
     EXPECT_EQ(Record().calls, "load, setup");
     EXPECT_TRUE(theDriverModule.IsLoaded());
@@ -139,7 +139,7 @@ TEST_F(PrintJobTest, PrintSetupLeavesTheLibraryLoadedAndTheJobLoadsItAfresh)
     thePrintJob.SendToPrinter(Layers(), kR920AModel);
     EXPECT_EQ(Record().calls, "unload, load, start 16x1 1, can 1, write 1, flush 1, unload");
     EXPECT_FALSE(theDriverModule.IsLoaded());
-    EXPECT_EQ(host.messages, Texts({IDS_PRINT_COMPLETED}));
+    EXPECT_EQ(services.MessageTexts(), Texts({IDS_PRINT_COMPLETED}));
 }
 
 TEST_F(PrintJobTest, PrintSetupReportsEveryFailure)
@@ -156,28 +156,28 @@ TEST_F(PrintJobTest, PrintSetupReportsEveryFailure)
         {"model 18", "fake_qel", 18, "", IDS_PRINTER_NOT_INSTALLED, false},
         {"model -1", "fake_qel", -1, "", IDS_PRINTER_NOT_INSTALLED, false},
         {"library not installed", "fake_qel", 0, "", IDS_PRINTER_NOT_INSTALLED, false},
-        {"no QelDriverSet", "fake_qel_without_QelDriverSet", kR920AModel, "load", IDS_DLL_PROC_ERROR, true},
+        {"no QelDriverSet", "fake_qel_without_QelDriverSet", kR920AModel, "load", IDS_DLL_INTERFACE_ERROR, true},
     };
     for (const SetupCase& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         InstallLibrary(c.variant, kR920AModel);
-        CRecordingHost host;
+        CJobHost host;
         RunPrintSetup(c.model);
         EXPECT_EQ(Record().calls, c.calls);
-        EXPECT_EQ(host.messages, Texts({c.message}));
+        EXPECT_EQ(services.MessageTexts(), Texts({c.message}));
         EXPECT_EQ(theDriverModule.IsLoaded(), c.leftLoaded);
     }
 }
 
 // A host that presses keys and runs the print button's idle update while the
 // job steps its progress.
-class CBusyHost : public CRecordingHost {
+class CBusyHost : public CJobHost {
 public:
     void ShowProgress(const std::string& text, int percent) override
     {
-        CRecordingHost::ShowProgress(text, percent);
+        CJobHost::ShowProgress(text, percent);
         if (idle)
             idle();
     }
@@ -191,7 +191,7 @@ TEST_F(PrintJobTest, EscStopsTheJobAndCancelsTheTask)
     host.keys = {'a', 'b', 'c', CRecordingHost::kEsc};
     thePrintJob.SendToPrinter(Layers(), kR920AModel);
     EXPECT_EQ(Record().calls, "load, start 8x100 1, can 1, write 1, can 1, write 1, can 1, write 1, cancel, unload");
-    EXPECT_EQ(host.messages, Texts({IDS_USER_BREAK, IDS_PRINT_CANCELED}));
+    EXPECT_EQ(services.MessageTexts(), Texts({IDS_USER_BREAK, IDS_PRINT_CANCELED}));
     ASSERT_FALSE(host.begun.empty());
     EXPECT_EQ(host.begun.front(), "Sendto Printer");
     EXPECT_EQ(host.ended, 1);
@@ -222,7 +222,7 @@ TEST_F(PrintJobTest, TheJobPrintsTheDocumentItStartedWithWhileTheIdleUpdateMoves
         ASSERT_EQ(record.rows[y], ExpectedRow(int(y))) << "row " << y;
     EXPECT_TRUE(seenPrinting);
     EXPECT_FALSE(thePrintJob.IsPrinting(printed[3]));
-    EXPECT_EQ(host.messages, Texts({IDS_PRINT_COMPLETED}));
+    EXPECT_EQ(services.MessageTexts(), Texts({IDS_PRINT_COMPLETED}));
 }
 
 // The sample's separations as Pillow reads them: mode "1" packs a row most
@@ -275,10 +275,10 @@ TEST_F(PrintJobTest, TheSampleDesignReachesTheLibraryAsPillowReadsIt)
     }
     const auto ink = PillowInk(files);
     ASSERT_EQ(ink.size(), 4u);
-    CRecordingHost host;
+    CJobHost host;
     thePrintJob.SendToPrinter(Layers(), kR920AModel);
     const LibraryRecord record = Record();
-    EXPECT_EQ(host.messages, Texts({IDS_PRINT_COMPLETED}));
+    EXPECT_EQ(services.MessageTexts(), Texts({IDS_PRINT_COMPLETED}));
     ASSERT_EQ(record.rows.size(), ink[0].size());
     for (size_t y = 0; y < record.rows.size(); ++y) {
         for (size_t k = 0; k < 4; ++k)
@@ -287,4 +287,4 @@ TEST_F(PrintJobTest, TheSampleDesignReachesTheLibraryAsPillowReadsIt)
 }
 
 } // namespace
-} // namespace corvale::testing
+} // namespace corvale::test

@@ -1,10 +1,12 @@
-// The print job with the real driver libraries, over their own sockets and
-// terminal, into the emulated printer in real time: what the printer rebuilds
-// from the stream is the design. Kept short: a piece of the sample design,
-// once per library.
-#include "print_job_fixture.h"
+// The print button of the running program with the real driver libraries, over
+// their own sockets and terminal, into the emulated printer in real time: what
+// the printer rebuilds from the stream is the document. Kept short: a piece of
+// the sample design, once per library.
+#include "printing_fixture.h"
 
-#include "app/printing/PlanePrintJob.h"
+#include <QProgressBar>
+#include <QTimer>
+
 #include "emulator/EmulatorOptions.h"
 #include "resources/app/AppStrings.h"
 #include "resources/engine/EngineStrings.h"
@@ -19,22 +21,23 @@ using corvale::testing::PrintedGeometry;
 using emulator::EmulatorOptions;
 using emulator::PrinterModel;
 
-class PrintToEmulator : public PrintJobTest {
+class PrintToEmulator : public PrintingAppTest {
 protected:
     void SetUp() override
     {
-        PrintJobTest::SetUp();
-        theDriverModule.SetFolder(DRIVER_LIBRARY_DIR);
-        ::setenv("QELUSB_DEVICE", (m_folder / "qelusb.sock").c_str(), 1);
-        ::setenv("QEL_VELPA_DEVICE", (m_folder / "qelvelpa.sock").c_str(), 1);
-        ::setenv("QEL_MESSAGE_LOG", (m_folder / "driver-messages.txt").c_str(), 1);
+        PrintingAppTest::SetUp();
+        // The program's own folder, where the build puts the libraries.
+        theDriverModule.SetFolder(CORVALE_PROGRAM_DIR);
+        ::setenv("QELUSB_DEVICE", (root / "qelusb.sock").c_str(), 1);
+        ::setenv("QEL_VELPA_DEVICE", (root / "qelvelpa.sock").c_str(), 1);
+        ::setenv("QEL_MESSAGE_LOG", (root / "driver-messages.txt").c_str(), 1);
     }
     void TearDown() override
     {
+        PrintingAppTest::TearDown();
         m_printer.Stop();
         for (const char* name : {"QELUSB_DEVICE", "QEL_VELPA_DEVICE", "QEL_MESSAGE_LOG", "QEL_COM1"})
             ::unsetenv(name);
-        PrintJobTest::TearDown();
     }
 
     void StartPrinter(PrinterModel model)
@@ -42,47 +45,59 @@ protected:
         EmulatorOptions options = EmulatorOptions::ForModel(model);
         options.bytesPerSecond = uint64_t(1) << 40;
         options.replyLatencyMs = 0;
-        m_printer.Start(options, {(m_folder / "qelusb.sock").string(), (m_folder / "qelvelpa.sock").string(),
-                                  true});
+        m_printer.Start(options, {(root / "qelusb.sock").string(), (root / "qelvelpa.sock").string(), true});
         ::setenv("QEL_COM1", m_printer.Server().SerialPath().c_str(), 1);
     }
 
-    // A piece of the sample design: the printer takes a tenth of a second per
-    // row in real time.
-    void LoadSample()
+    // A piece of the sample design as a document: the printer takes about a
+    // second per row in real time.
+    CMirelDoc* OpenSamplePiece()
     {
         constexpr int kX = 200, kY = 236, kWidth = 150, kHeight = 8;
+        std::vector<std::unique_ptr<CRasterImage>> layers;
         for (const char* colour : {"cyan", "magenta", "yellow", "black"}) {
             CRasterImage sample;
             sample.LoadFromFile(std::string(CORVALE_SOURCE_DIR) + "/samples/motif-" + colour + ".pcx");
-            auto image = std::make_unique<CRasterImage>();
-            image->CreateBlank(kWidth, kHeight, 1, 0xFFFFFF);
+            layers.push_back(std::make_unique<CRasterImage>());
+            layers.back()->CreateBlank(kWidth, kHeight, 1, 0xFFFFFF);
             std::vector<uint8_t> row(size_t(kWidth + 7) / 8);
             for (int y = 0; y < kHeight; ++y) {
                 sample.GetPackedRowSpan(row.data(), kY + y, kX, kWidth);
-                image->PutPackedRow(row.data(), y);
+                layers.back()->PutPackedRow(row.data(), y);
             }
-            m_pointers.push_back(image.get());
-            m_layers.push_back(std::move(image));
         }
+        return OpenDocument(std::move(layers));
+    }
+
+    void WriteDriverIni(const char* library, int mode, bool bidirectional)
+    {
+        std::ofstream(profileDir / (std::string(library) + ".INI"))
+            << "[Parameters]\nPrintMODE=" << mode << "\nBIDIRECTION=" << (bidirectional ? 1 : 0) << "\n";
     }
 
     std::string DriverMessages() const
     {
-        std::ifstream in(m_folder / "driver-messages.txt");
+        std::ifstream in(root / "driver-messages.txt");
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    void PressPrint()
+    {
+        Frame().Router().UpdateAll();
+        ASSERT_TRUE(PrintButton()->isEnabled());
+        QTest::mouseClick(PrintButton(), Qt::LeftButton);
     }
 
     CServedPrinter m_printer;
 };
 
-TEST_F(PrintToEmulator, TheSampleDesignPrintsAsDesignedThroughBothLibraries)
+TEST_F(PrintToEmulator, TheDesignPrintsAsDesignedThroughBothLibraries)
 {
     struct Printer {
         const char* library;
         const CModelProfile* profile;
         PrinterModel emulated;
-        int model;    // Printer menu index
+        int model; // Printer menu index
         int mode;
         int coverage; // times each pixel is inked in that mode
     };
@@ -92,30 +107,31 @@ TEST_F(PrintToEmulator, TheSampleDesignPrintsAsDesignedThroughBothLibraries)
     };
     for (const Printer& p : printers) {
         SCOPED_TRACE(p.library);
-        TearDown();
-        SetUp();
-        std::ofstream(m_folder / (std::string(p.library) + ".INI"))
-            << "[Parameters]\nPrintMODE=" << p.mode << "\nBIDIRECTION=1\n";
-        LoadSample();
+        WriteDriverIni(p.library, p.mode, true);
+        WriteProfile("Printer", "Model", std::to_string(p.model));
         StartPrinter(p.emulated);
-        CJobHost host;
+        ASSERT_TRUE(StartProgram());
+        CMirelDoc* document = OpenSamplePiece();
+        ASSERT_NE(document, nullptr);
 
-        thePrintJob.SendToPrinter(Layers(), p.model);
+        PressPrint();
 
         m_printer.Stop();
-        EXPECT_EQ(services.MessageTexts(), Texts({IDS_PRINT_COMPLETED}));
+        EXPECT_EQ(services.MessageTexts(), std::vector<std::string>{LoadString(IDS_PRINT_COMPLETED)});
+        services.messages.clear();
         EXPECT_EQ(DriverMessages(), "");
         EXPECT_TRUE(m_printer.Firmware().Violations().empty());
-        const auto printed = emulator::RebuildPlanes(
-            m_printer.Firmware().Job(), m_printer.Firmware().Options(),
-            PrintedGeometry(*p.profile, p.mode, true, Layers()[0]->GetWidth(), Layers()[0]->GetHeight()));
+        const int width = document->m_layers[0]->GetWidth();
+        const int height = document->m_layers[0]->GetHeight();
+        const auto printed = emulator::RebuildPlanes(m_printer.Firmware().Job(), m_printer.Firmware().Options(),
+                                                     PrintedGeometry(*p.profile, p.mode, true, width, height));
         EXPECT_EQ(printed.strayDots, 0);
         int64_t ink = 0, wrong = 0;
         for (int k = 0; k < 4; ++k) {
-            for (int y = 0; y < printed.height; ++y) {
-                for (int x = 0; x < printed.width; ++x) {
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
                     uint32_t value = 0;
-                    Layers()[size_t(k)]->GetPixel(value, x, y);
+                    document->m_layers[size_t(k)]->GetPixel(value, x, y);
                     ink += value != 0;
                     wrong += (value != 0) != printed.Dot(k, x, y);
                 }
@@ -125,24 +141,49 @@ TEST_F(PrintToEmulator, TheSampleDesignPrintsAsDesignedThroughBothLibraries)
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(printed.repeatedDots, ink * (p.coverage - 1));
         EXPECT_FALSE(theDriverModule.IsLoaded());
+        StopProgram();
     }
 }
 
 TEST_F(PrintToEmulator, EscMidJobEndsTheJobAtThePrinter)
 {
-    std::ofstream(m_folder / "R920A.INI") << "[Parameters]\nPrintMODE=0\nBIDIRECTION=0\n";
-    LoadSample();
+    WriteDriverIni("R920A", 0, false);
+    WriteProfile("Printer", "Model", std::to_string(kR920AModel));
     StartPrinter(PrinterModel::TwelveHead);
-    CJobHost host;
-    host.keys.assign(3, 'a');
-    host.keys.push_back(CRecordingHost::kEsc);
+    ASSERT_TRUE(StartProgram());
+    ASSERT_NE(OpenSamplePiece(), nullptr);
+    // Esc from the keyboard once the progress bar passes a third.
+    QTimer watch;
+    bool pressed = false;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* bar = Frame().StatusBar()->findChild<QProgressBar*>();
+        if (!pressed && bar != nullptr && bar->isVisible() && bar->value() > 33) {
+            pressed = true;
+            QTest::keyClick(&Frame(), Qt::Key_Escape);
+        }
+    });
+    watch.start(0);
 
-    thePrintJob.SendToPrinter(Layers(), kR920AModel);
+    PressPrint();
 
     m_printer.Stop();
-    EXPECT_EQ(services.MessageTexts(), Texts({IDS_USER_BREAK, IDS_PRINT_CANCELED}));
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(services.MessageTexts(),
+              (std::vector<std::string>{LoadString(IDS_USER_BREAK), LoadString(IDS_PRINT_CANCELED)}));
     EXPECT_TRUE(m_printer.Firmware().Job().announced);
     EXPECT_TRUE(m_printer.Firmware().Job().endCommand);
+    EXPECT_FALSE(m_printer.Firmware().Job().printed);
+    EXPECT_FALSE(theDriverModule.IsLoaded());
+}
+
+TEST_F(PrintToEmulator, AMissingLibraryIsReportedAndTheJobCancelled)
+{
+    WriteProfile("Printer", "Model", "1"); // R710A.so is not built
+    ASSERT_TRUE(StartProgram());
+    ASSERT_NE(OpenSamplePiece(), nullptr);
+    PressPrint();
+    EXPECT_EQ(services.MessageTexts(), (std::vector<std::string>{LoadString(IDS_PRINTER_NOT_INSTALLED),
+                                                                 LoadString(IDS_PRINT_CANCELED)}));
     EXPECT_FALSE(theDriverModule.IsLoaded());
 }
 

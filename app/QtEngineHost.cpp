@@ -98,7 +98,8 @@ void CQtEngineHost::BeginProgress(const std::string&)
         m_keyPresses.clear();
         qApp->installEventFilter(this);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_lastPump = std::chrono::steady_clock::now();
+        // The first poll looks at the queue at once.
+        m_lastPump = {};
     }
     if (m_pStatusBar)
         m_pStatusBar->BeginProgress();
@@ -149,11 +150,11 @@ bool CQtEngineHost::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_nBusy == 0 || !IsUserInput(event->type()))
         return QObject::eventFilter(watched, event);
-    // Taken at its first delivery (the window), so it never propagates further
-    // and is counted once.
+    // Taken at its first delivery and accepted, so that it does not travel on
+    // to the parents and is counted once.
     if (event->type() == QEvent::KeyPress)
         m_keyPresses.push_back(static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape);
-    event->ignore();
+    event->accept();
     return true;
 }
 

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-l10n-tools
   libgl-dev fonts-noto-cjk locales
   python3 python3-pil python3-numpy libtiff-tools imagemagick
-  xvfb xauth poppler-utils
+  xvfb xauth xdotool poppler-utils
 )
 
 missing=()

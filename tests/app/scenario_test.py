@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Drives the real Corvale program under Xvfb with X input (xdotool).
+
+It starts the program with a profile of its own, opens the sample design from
+the recent-file list, switches the Layers and Navigator panels on and off with
+their tool-bar buttons (found on the screen by their artwork's colours), exits
+through File > Exit and checks the exit status and the profile left behind.
+
+Usage: scenario_test.py CORVALE_EXECUTABLE SOURCE_DIR
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+LAYERS_COLOUR = (240, 170, 90)     # the middle sheet of the Layers button
+NAVIGATOR_COLOUR = (200, 225, 200)  # the thumbnail of the Navigator button
+TOOLBAR_BAND = 160                  # the tool bar lies in the top rows of the window
+
+
+def fail(message):
+    print("FAIL:", message)
+    sys.exit(1)
+
+
+def require(tool):
+    path = shutil.which(tool)
+    if path is None:
+        fail(tool + " is missing (scripts/setup.sh installs it)")
+    return path
+
+
+def wait_for(what, check, limit=60.0):
+    # Polls until the program has done what was asked; the limit only ends a hung run.
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        value = check()
+        if value:
+            return value
+        time.sleep(0.1)
+    fail("timed out waiting for " + what)
+
+
+class Display:
+    def __init__(self):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(
+            [require("Xvfb"), "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                fail("Xvfb did not start")
+            number += chunk
+        os.close(read)
+        self.name = ":" + number.decode().strip()
+
+    def env(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.name
+        return env
+
+    def xdotool(self, *args, check=True):
+        result = subprocess.run([require("xdotool")] + list(args), env=self.env(), capture_output=True, text=True)
+        if check and result.returncode != 0:
+            fail("xdotool " + " ".join(args) + ": " + result.stderr)
+        return result.stdout.strip()
+
+    def visible_windows(self, pattern):
+        out = self.xdotool("search", "--onlyvisible", "--name", pattern, check=False)
+        return [w for w in out.split() if w]
+
+    def screenshot(self, path):
+        subprocess.run([require("import"), "-display", self.name, "-window", "root", path], check=True)
+        return Image.open(path).convert("RGB")
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait()
+
+
+def find_colour(image, colour, top):
+    width = image.size[0]
+    pixels = image.load()
+    found = [(x, y) for y in range(top, min(top + TOOLBAR_BAND, image.size[1])) for x in range(width)
+             if pixels[x, y] == colour]
+    if not found:
+        return None
+    xs = sorted(p[0] for p in found)
+    ys = sorted(p[1] for p in found)
+    return xs[len(xs) // 2], ys[len(ys) // 2]
+
+
+def read_profile(path):
+    sections = {}
+    section = None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("[") and line.endswith("]"):
+                section = sections.setdefault(line[1:-1].lower(), {})
+            elif "=" in line and section is not None:
+                key, value = line.split("=", 1)
+                section.setdefault(key.strip().lower(), value.strip())
+    return sections
+
+
+def main():
+    program, source = sys.argv[1], sys.argv[2]
+    require("import")
+    root = tempfile.mkdtemp(prefix="corvale-scenario.")
+    display = Display()
+    try:
+        profile_dir = os.path.join(root, "profile")
+        for folder in ("profile", "config", "swap", "runtime"):
+            os.makedirs(os.path.join(root, folder), mode=0o700)
+        design = os.path.join(source, "samples", "motif.group")
+        with open(os.path.join(profile_dir, "Corvale.INI"), "w") as f:
+            f.write("[Recent File List]\nFile1=%s\n" % design)
+        env = display.env()
+        env.update({"QT_QPA_PLATFORM": "xcb", "CORVALE_PROFILE_DIR": profile_dir,
+                    "XDG_CONFIG_HOME": os.path.join(root, "config"), "TMPDIR": os.path.join(root, "swap"),
+                    "XDG_RUNTIME_DIR": os.path.join(root, "runtime"),
+                    "LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"})
+        env.pop("LC_MESSAGES", None)
+        run = subprocess.Popen([program], env=env, cwd=root)
+
+        window = wait_for("the main window", lambda: display.visible_windows("^Lumo"))[0]
+        display.xdotool("windowmove", window, "0", "0")
+        display.xdotool("windowsize", window, "1200", "900")
+        display.xdotool("windowfocus", "--sync", window)
+
+        # The recent-file list: File, then its first entry.
+        display.xdotool("key", "--clearmodifiers", "alt+f")
+        time.sleep(0.3)
+        display.xdotool("key", "1")
+        wait_for("the design's window", lambda: "motif.group" in display.xdotool("getwindowname", window))
+
+        shot = os.path.join(root, "shot.png")
+        geometry = display.xdotool("getwindowgeometry", "--shell", window)
+        top = int(dict(line.split("=") for line in geometry.splitlines())["Y"])
+        for colour, title in ((LAYERS_COLOUR, "^Layer$"), (NAVIGATOR_COLOUR, "^Navigator$")):
+            point = find_colour(display.screenshot(shot), colour, top)
+            if point is None:
+                fail("no tool-bar button of colour %s on the screen" % (colour,))
+            display.xdotool("mousemove", str(point[0]), str(point[1]))
+            display.xdotool("click", "1")
+            panel = wait_for(title + " shown", lambda: display.visible_windows(title))[0]
+            # Without a window manager the panel may open over the tool bar: move it aside.
+            display.xdotool("windowmove", panel, "700", "500")
+            time.sleep(0.6)  # the next click is a click of its own, not a double click
+            display.xdotool("mousemove", str(point[0]), str(point[1]))
+            display.xdotool("click", "1")
+            wait_for(title + " hidden", lambda: not display.visible_windows(title))
+
+        display.xdotool("windowfocus", "--sync", window)
+        display.xdotool("key", "--clearmodifiers", "alt+f")
+        time.sleep(0.3)
+        display.xdotool("key", "x")
+        try:
+            status = run.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            run.kill()
+            fail("the program did not end after File > Exit")
+        if status != 0:
+            fail("exit status %d" % status)
+
+        ini = read_profile(os.path.join(profile_dir, "Corvale.INI"))
+        expected = {("pencolor", "fr"): "0", ("pencolor", "fg"): "0", ("pencolor", "fb"): "0",
+                    ("pencolor", "br"): "255", ("pencolor", "bg"): "255", ("pencolor", "bb"): "255",
+                    ("pencolor", "findex"): "0", ("pencolor", "bindex"): "255",
+                    ("zivezolayer", "typesel"): "4", ("recent file list", "file1"): design}
+        for (section, key), value in expected.items():
+            got = ini.get(section, {}).get(key)
+            if got != value:
+                fail("profile [%s] %s = %r, expected %r" % (section, key, got, value))
+        if not ini.get("corvalebarstate", {}).get("state"):
+            fail("the bar layout was not stored")
+        print("scenario passed")
+    finally:
+        display.close()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -32,38 +32,26 @@ inline bool SendAll(int fd, const uint8_t* data, size_t length)
     return true;
 }
 
-inline bool ReceiveAll(int fd, uint8_t* data, size_t length)
-{
-    while (length > 0) {
-        ssize_t n = ::recv(fd, data, length, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 using FrameDeadline = std::chrono::steady_clock::time_point;
+constexpr FrameDeadline kNoDeadline = FrameDeadline::max();
 
-// As ReceiveAll, but fails once the deadline has passed, however the bytes trickle in.
-inline bool ReceiveAllBy(int fd, uint8_t* data, size_t length, FrameDeadline deadline)
+// Reads exactly length bytes; with a deadline, fails once it has passed,
+// however the bytes trickle in.
+inline bool ReceiveAll(int fd, uint8_t* data, size_t length, FrameDeadline deadline = kNoDeadline)
 {
     while (length > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;
-        ssize_t n = ::recv(fd, data, length, MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        if (deadline != kNoDeadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLIN, 0};
+            const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                return false;
+        }
+        ssize_t n = ::recv(fd, data, length, deadline != kNoDeadline ? MSG_DONTWAIT : 0);
+        if (n < 0 && (errno == EINTR || (deadline != kNoDeadline && errno == EAGAIN)))
             continue;
         if (n <= 0)
             return false;
@@ -74,29 +62,17 @@ inline bool ReceiveAllBy(int fd, uint8_t* data, size_t length, FrameDeadline dea
 }
 
 // Reads one frame and gives its body; refuses a size outside [minimum, kUsbMaxFrameBytes].
-inline bool ReceiveFrame(int fd, std::vector<uint8_t>& body, uint32_t minimum)
+inline bool ReceiveFrame(int fd, std::vector<uint8_t>& body, uint32_t minimum,
+                         FrameDeadline deadline = kNoDeadline)
 {
     uint8_t size[4];
-    if (!ReceiveAll(fd, size, 4))
+    if (!ReceiveAll(fd, size, 4, deadline))
         return false;
     uint32_t n = GetU32(size);
     if (n < minimum || n > kUsbMaxFrameBytes)
         return false;
     body.resize(n);
-    return ReceiveAll(fd, body.data(), n);
-}
-
-// The same within a deadline for the whole frame.
-inline bool ReceiveFrameBy(int fd, std::vector<uint8_t>& body, uint32_t minimum, FrameDeadline deadline)
-{
-    uint8_t size[4];
-    if (!ReceiveAllBy(fd, size, 4, deadline))
-        return false;
-    uint32_t n = GetU32(size);
-    if (n < minimum || n > kUsbMaxFrameBytes)
-        return false;
-    body.resize(n);
-    return ReceiveAllBy(fd, body.data(), n, deadline);
+    return ReceiveAll(fd, body.data(), n, deadline);
 }
 
 inline bool FillSocketAddress(const std::string& path, sockaddr_un& address)
@@ -148,7 +124,7 @@ public:
     {
         const FrameDeadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nReplyLimitMs);
         m_bBroken = m_bBroken || !SendAll(m_fd, request.data(), request.size()) ||
-                    !ReceiveFrameBy(m_fd, replyBody, 4, deadline);
+                    !ReceiveFrame(m_fd, replyBody, 4, deadline);
         return !m_bBroken;
     }
 

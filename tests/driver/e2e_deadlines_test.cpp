@@ -75,23 +75,11 @@ TEST_F(Deadlines, APrinterThatFallsSilentMidJobHoldsOneCallForAboutTenSeconds)
     for (const auto& [library, model] :
          {std::pair{"R920A", PrinterModel::TwelveHead}, std::pair{"QXR580", PrinterModel::FourHead}}) {
         SCOPED_TRACE(library);
-        WriteIni(library, {{"HeadCounts", 0}});
-        CPrinterEmulator& printer = StartPrinter(model);
-        Load(library);
         const Design design = MakeDesign(200, 600, 8);
-        m_library.SetMode(1);
-        ASSERT_EQ(m_library.StartTask(design.width, design.height), 1);
         // Into the job, then no command is answered any more, the end command neither.
-        std::vector<uint8_t> row(size_t(design.stride), 0x3C);
-        unsigned char* rows[4] = {row.data(), row.data(), row.data(), row.data()};
-        for (int y = 0; y < 200; ++y) {
-            int answer = 0;
-            while (answer == 0)
-                answer = m_library.CanWriteNext();
-            ASSERT_EQ(answer, 1);
-            ASSERT_EQ(m_library.WriteOne(rows), 1);
-        }
+        ASSERT_TRUE(StartAndWriteWhile(library, model, design, [](int y) { return y < 200; }));
         ASSERT_EQ(Messages(), std::vector<std::string>{});
+        CPrinterEmulator& printer = *m_printer;
         printer.Firmware().Options().faults.insert(Fault::Silence);
         const uint64_t longest = LongestCallUntilStopped(design);
         EXPECT_GE(longest, kReplyLimitMs);

@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -208,6 +209,30 @@ protected:
         if (m_library.StartTask(d.width, d.height) != 1)
             return false;
         return RunJob(d, nullMagenta);
+    }
+
+    // Starts a mode-1 job of the design's size, one head per colour, and
+    // hands in rows of one pattern while more(row) holds; false when the
+    // library refused or stopped the job.
+    bool StartAndWriteWhile(const char* library, PrinterModel model, const Design& d,
+                            const std::function<bool(int)>& more)
+    {
+        WriteIni(library, {{"HeadCounts", 0}});
+        StartPrinter(model);
+        Load(library);
+        m_library.SetMode(1);
+        if (m_library.StartTask(d.width, d.height) != 1)
+            return false;
+        std::vector<uint8_t> row(size_t(d.stride), 0xA5);
+        unsigned char* rows[4] = {row.data(), row.data(), row.data(), row.data()};
+        for (int y = 0; y < d.height && more(y); ++y) {
+            int answer = 0;
+            while (answer == 0)
+                answer = m_library.CanWriteNext();
+            if (answer != 1 || m_library.WriteOne(rows) != 1)
+                return false;
+        }
+        return true;
     }
 
     // The rows and the flush of a started job, with the program's row buffers.

@@ -2,6 +2,7 @@
 // memory included, is shown as exactly one message, the export answers its
 // failure value and no job is left.
 #include "driver/DriverUi.h"
+#include "recording_ui.h"
 #include "driver/PrintTask.h"
 #include "driver/libraries/TaskGuard.h"
 #include "platform/Exceptions.h"
@@ -19,14 +20,7 @@
 namespace corvale {
 namespace {
 
-class CRecordingUi : public CHeadlessDriverUi {
-public:
-    void ShowMessage(const std::string& text, int helpContext) override
-    {
-        shown.push_back(std::to_string(helpContext) + "\t" + text);
-    }
-    std::vector<std::string> shown;
-};
+using testing::CRecordingUi;
 
 class TaskGuardTest : public ::testing::Test {
 protected:

@@ -59,27 +59,17 @@ TEST_F(TaskJobTest, CancellingARunningJobEndsItOnceAndTheNextJobStartsClean)
     for (const auto& [library, model] :
          {std::pair{"R920A", PrinterModel::TwelveHead}, std::pair{"QXR580", PrinterModel::FourHead}}) {
         SCOPED_TRACE(library);
-        WriteIni(library, {{"HeadCounts", 0}});
-        StartPrinter(model);
-        Load(library);
-        m_library.SetMode(1);
-        ASSERT_EQ(m_library.StartTask(design.width, design.height), 1);
-        std::vector<uint8_t> row(188, 0xA5);
-        unsigned char* rows[4] = {row.data(), row.data(), row.data(), row.data()};
         // Into the job until passes are out, then the user's cancel.
-        for (int y = 0; y + 1 < design.height && CommandsSent(0x59) == 0; ++y) {
-            int answer = 0;
-            while (answer == 0)
-                answer = m_library.CanWriteNext();
-            ASSERT_EQ(answer, 1);
-            ASSERT_EQ(m_library.WriteOne(rows), 1);
-        }
+        ASSERT_TRUE(StartAndWriteWhile(library, model, design,
+                                       [&](int y) { return y + 1 < design.height && CommandsSent(0x59) == 0; }));
         ASSERT_GT(CommandsSent(0x59), 0);
         EXPECT_EQ(m_library.CancelTask(), 1);
         EXPECT_EQ(CommandsSent(0x09), 1);
         EXPECT_EQ(m_library.CancelTask(), 1);
         EXPECT_EQ(CommandsSent(0x09), 1);
         EXPECT_TRUE(Messages().empty());
+        std::vector<uint8_t> row(size_t(design.stride), 0xA5);
+        unsigned char* rows[4] = {row.data(), row.data(), row.data(), row.data()};
         EXPECT_EQ(m_library.WriteOne(rows), -1);
         EXPECT_EQ(Messages(), std::vector<std::string>{"14\tTask Not Started"});
 
@@ -103,17 +93,7 @@ TEST_F(TaskJobTest, StartingAJobWhileOneIsOpenEndsTheOpenOneFirst)
     for (const auto& [library, model] :
          {std::pair{"R920A", PrinterModel::TwelveHead}, std::pair{"QXR580", PrinterModel::FourHead}}) {
         SCOPED_TRACE(library);
-        WriteIni(library, {{"HeadCounts", 0}});
-        StartPrinter(model);
-        Load(library);
-        m_library.SetMode(1);
-        ASSERT_EQ(m_library.StartTask(design.width, design.height), 1);
-        std::vector<uint8_t> row(40, 0x5A);
-        unsigned char* rows[4] = {row.data(), row.data(), row.data(), row.data()};
-        for (int y = 0; y < 20; ++y) {
-            ASSERT_EQ(m_library.CanWriteNext(), 1);
-            ASSERT_EQ(m_library.WriteOne(rows), 1);
-        }
+        ASSERT_TRUE(StartAndWriteWhile(library, model, design, [](int y) { return y < 20; }));
         ASSERT_TRUE(PrintDesign(design, 1, false));
         EXPECT_TRUE(Messages().empty());
         // The first job was abandoned, which the printer notes; never an identify inside it.

@@ -4,6 +4,7 @@
 #include "driver/DeviceLink.h"
 #include "driver/DriverSettings.h"
 #include "driver/DriverUi.h"
+#include "recording_ui.h"
 #include "driver/PrintTask.h"
 #include "driver/libraries/TaskGuard.h"
 #include "driver/models/ModelProfile.h"
@@ -19,14 +20,7 @@
 namespace corvale {
 namespace {
 
-class CRecordingUi : public CHeadlessDriverUi {
-public:
-    void ShowMessage(const std::string& text, int helpContext) override
-    {
-        shown.push_back(std::to_string(helpContext) + "\t" + text);
-    }
-    std::vector<std::string> shown;
-};
+using testing::CRecordingUi;
 
 class TaskMemoryTest : public ::testing::Test {
 protected:

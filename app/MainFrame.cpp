@@ -19,7 +19,6 @@
 #include "app/PrivateMessages.h"
 #include "app/StatusBar.h"
 #include "app/ToolBarArt.h"
-#include "app/printing/PlanePrintJob.h"
 #include "app/printing/PrintSetup.h"
 #include "engine/ImageOps.h"
 #include "engine/RasterImage.h"
@@ -484,11 +483,6 @@ bool CMainFrame::LoadBarState()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    // The print job reads its document's layers until it ends.
-    if (thePrintJob.IsRunning()) {
-        event->ignore();
-        return;
-    }
     SaveBarState();
     theApp.CloseAllDocuments();
     event->accept();

@@ -6,6 +6,8 @@
  *
  * Config lines "Function=a b c" give the answers of one task function in
  * turn, repeating from the start; every function answers 1 by default.
+ * "PauseMs=n" makes each "not yet" of QelCanWriteNext take n ms, as a
+ * library waiting on its printer does.
  * A build with OMIT_<function> defined lacks that export. */
 #include "driver/QelInterface.h"
 
@@ -13,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #define MAX_ANSWERS 64
 
@@ -32,6 +35,7 @@ static struct Answers g_answers[] = {
 enum { START, CAN_WRITE, WRITE, FLUSH, FUNCTIONS };
 
 static int g_width;
+static int g_pauseMs;
 static int g_mode;
 static int g_bidirection;
 static int g_offset;
@@ -70,6 +74,8 @@ static void ReadConfig(void)
         if (equals == NULL)
             continue;
         *equals = '\0';
+        if (strcmp(line, "PauseMs") == 0)
+            g_pauseMs = atoi(equals + 1);
         for (f = 0; f < FUNCTIONS; ++f) {
             if (strcmp(line, g_answers[f].name) == 0) {
                 char* p = equals + 1;
@@ -149,6 +155,10 @@ int QelStartTask(int width, int height)
 int QelCanWriteNext(void)
 {
     int answer = Answer(CAN_WRITE);
+    if (answer == 0 && g_pauseMs > 0) {
+        struct timespec pause = {g_pauseMs / 1000, (long)(g_pauseMs % 1000) * 1000000L};
+        nanosleep(&pause, NULL);
+    }
     Log("QelCanWriteNext -> %d\n", answer);
     return answer;
 }

@@ -2,6 +2,10 @@
 // program, driven with the mouse, against the fake driver library.
 #include "printing_fixture.h"
 
+#include <QTimer>
+
+#include "app/ChildFrame.h"
+#include "app/printing/PlanePrintJob.h"
 #include "app/printing/PrinterModels.h"
 #include "resources/app/AppStrings.h"
 
@@ -96,6 +100,41 @@ TEST_F(PrinterMenuTest, ThePrintButtonPrintsOnlyAPrintableDocument)
     EXPECT_EQ(library->Record().calls,
               "load, start 20x3 1, can 1, write 1, can 1, write 1, can 1, write 1, flush 1, unload");
     EXPECT_EQ(services.MessageTexts(), std::vector<std::string>{LoadString(IDS_PRINT_COMPLETED)});
+}
+
+TEST_F(PrinterMenuTest, ADocumentBeingPrintedStaysOpen)
+{
+    WriteProfile("Printer", "Model", "7");
+    library->SetAnswers("QelCanWriteNext=0 1\nPauseMs=5\n");
+    ASSERT_TRUE(StartProgram());
+    CMirelDoc* document = OpenDocument({{16, 60, 1}, {16, 60, 1}, {16, 60, 1}, {16, 60, 1}});
+    ASSERT_NE(document, nullptr);
+    // While the job runs, the window system asks the document's window and
+    // the main window to close, and the document is asked whether it may.
+    bool asked = false;
+    bool mayClose = true;
+    QTimer::singleShot(0, [&] {
+        asked = thePrintJob.IsRunning();
+        mayClose = document->CanCloseFrame(document->Frames().front());
+        for (CChildFrame* frame : document->Frames())
+            frame->close();
+        Frame().close();
+    });
+    Frame().Router().UpdateAll();
+    QTest::mouseClick(PrintButton(), Qt::LeftButton);
+
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(mayClose);
+    EXPECT_EQ(services.MessageTexts(), std::vector<std::string>{LoadString(IDS_PRINT_COMPLETED)});
+    const LibraryRecord record = library->Record();
+    EXPECT_EQ(record.rows.size(), 60u);
+    ASSERT_EQ(theApp.DocTemplate().Documents().size(), 1u);
+    EXPECT_EQ(document->Frames().size(), 1u);
+    EXPECT_TRUE(Frame().isVisible());
+    // Once it has ended, the document closes.
+    document->Frames().front()->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(theApp.DocTemplate().Documents().empty());
 }
 
 } // namespace

@@ -213,7 +213,7 @@ void CImageFile::BeginBmpRead(const std::string& path)
     OpenBmp(*this, path);
 }
 
-void CImageFile::ReadBmpRow(uint8_t* row)
+size_t CImageFile::ReadBmpRow(uint8_t* row)
 {
     const auto rowBytes = static_cast<size_t>(m_nImageRowBytes);
     size_t got = 0;
@@ -229,11 +229,11 @@ void CImageFile::ReadBmpRow(uint8_t* row)
             TakeBytes(*this, nullptr, static_cast<size_t>(m_nFileRowBytes) - rowBytes);
         }
     }
-    // Only the bytes read: the rows past the end of a short file keep what
-    // the buffer held.
+    // Only the bytes read: the rest of a row cut short keeps what the buffer held.
     if (m_bInvert && m_nBits == 1) {
         InvertBytes(row, got);
     }
+    return got;
 }
 
 void CImageFile::EndBmpRead()

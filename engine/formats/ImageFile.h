@@ -84,7 +84,9 @@ public:
 
     // The common load order around each format's begin-read, row reader and
     // end-read, and the common save order around its writer. LoadBmp counts
-    // m_nRowsLeft down before each ReadBmpRow.
+    // m_nRowsLeft down before each ReadBmpRow. The row readers answer the
+    // bytes they found: a row without any is never written, so the rows past
+    // the end of a file's data stay blank and cost no tile memory.
     void LoadPcx(const std::string& path, CRasterImage& image);
     void LoadBmp(const std::string& path, CRasterImage& image);
     void LoadTiff(const std::string& path, CRasterImage& image);
@@ -98,8 +100,8 @@ public:
     void EncodePcxPlane(const uint8_t* component);
     void EndPcxWrite();
     void BeginPcxRead(const std::string& path);
-    void DecodePcxLine(uint8_t* row);
-    void DecodePcxPlanes(uint8_t* row);
+    size_t DecodePcxLine(uint8_t* row);
+    size_t DecodePcxPlanes(uint8_t* row);
     void EndPcxRead();
     void ReadPcxInfo(const std::string& path);
 
@@ -108,7 +110,7 @@ public:
     void WriteBmpRow(const uint8_t* row);
     void EndBmpWrite();
     void BeginBmpRead(const std::string& path);
-    void ReadBmpRow(uint8_t* row);
+    size_t ReadBmpRow(uint8_t* row);
     void EndBmpRead();
     void ReadBmpInfo(const std::string& path);
 
@@ -118,8 +120,8 @@ public:
     void EndTiffWrite();
     void ReadTiffInfo(const std::string& path);
     void BeginTiffRead(const std::string& path);
-    void ReadTiffRow(uint8_t* row);
-    void ReadTiffPlaneRow(uint8_t* component);
+    size_t ReadTiffRow(uint8_t* row);
+    size_t ReadTiffPlaneRow(uint8_t* component);
     void EndTiffRead();
 
     // Tiled format. LoadCvf keeps the file open, locked, as the image's
@@ -129,10 +131,10 @@ public:
     // Mode 0 on the image's reader with its file open: changed tiles only,
     // copy-on-write (never into bytes the header on disk names), so that a
     // failure or a torn write at any byte leaves a file that loads as the old
-    // image, and once the header is written as the new one. Mode 1 on the image's reader without a file: a new file, which
-    // backs the tiles once it is complete. Mode 2 on any other codec: a copy.
-    // Modes 1 and 2 replace the target only when the whole file is written.
-    // A file that would pass the 32-bit offsets is refused (disk full).
+    // image, and once the header is written as the new one. Mode 1 on the image's reader without a file: a
+    // new file, which backs the tiles once it is complete. Mode 2 on any other codec: a copy. Modes 1 and 2
+    // replace the target only when the whole file is written. A file that would pass the 32-bit offsets is
+    // refused (disk full).
     void SaveCvf(const std::string& path, CRasterImage& image, int mode);
     void WriteCvfDirectory(int mode, int64_t position, CRasterImage& image);
 

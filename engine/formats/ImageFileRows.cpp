@@ -1,5 +1,6 @@
 // The common load and save order of the row-by-row formats (PCX, BMP, TIFF).
 #include <algorithm>
+#include <vector>
 
 #include "engine/StatusProgress.h"
 #include "engine/formats/ImageFile.h"
@@ -121,10 +122,11 @@ void CImageFile::LoadPcx(const std::string& path, CRasterImage& image)
     image.AllocateTiles(m_nWidth, m_nHeight, m_nBits, 4, 0, 0);
     AllocateRowBuffer();
     for (int y = 0; y < m_nHeight; ++y) {
-        if (m_nBits == 24) {
-            DecodePcxPlanes(m_pRowBuffer.get());
-        } else {
-            DecodePcxLine(m_pRowBuffer.get());
+        // The lines follow one another: after the first without data none has any.
+        const size_t got =
+            m_nBits == 24 ? DecodePcxPlanes(m_pRowBuffer.get()) : DecodePcxLine(m_pRowBuffer.get());
+        if (got == 0) {
+            break;
         }
         PutLoadedRow(image, y);
         CheckStep(progress.Step(y + 1));
@@ -143,7 +145,9 @@ void CImageFile::LoadBmp(const std::string& path, CRasterImage& image)
     AllocateRowBuffer();
     for (int i = 0; i < m_nHeight; ++i) {
         --m_nRowsLeft;
-        ReadBmpRow(m_pRowBuffer.get());
+        if (ReadBmpRow(m_pRowBuffer.get()) == 0) {
+            break;
+        }
         PutLoadedRow(image, m_nHeight - 1 - i);
         CheckStep(progress.Step(i + 1));
     }
@@ -160,22 +164,32 @@ void CImageFile::LoadTiff(const std::string& path, CRasterImage& image)
     CStatusProgress progress(planar ? 3 * m_nHeight : m_nHeight, caption.c_str());
     image.AllocateTiles(m_nWidth, m_nHeight, m_nBits, 4, 0, 0);
     AllocateRowBuffer();
+    // Each strip lies where its offset says: a row without data (its strip
+    // cut short or past the end of the file) is skipped, the next may have some.
     if (planar) {
         // Planes in file order: red, green, blue; each pass keeps the other
         // two components of the row.
+        const size_t rowBytes = static_cast<size_t>(m_nWidth) * 3;
+        std::vector<uint8_t> plane(rowBytes);
         int done = 0;
         for (int pass = 0; pass < 3; ++pass) {
             for (int y = 0; y < m_nHeight; ++y) {
-                image.GetRow(m_pRowBuffer.get(), y);
-                ReadTiffPlaneRow(m_pRowBuffer.get() + 2 - pass);
-                image.PutRow(m_pRowBuffer.get(), y);
+                const size_t got = ReadTiffPlaneRow(plane.data() + 2 - pass);
+                if (got > 0) {
+                    image.GetRow(m_pRowBuffer.get(), y);
+                    for (size_t i = 0; i < got; ++i) {
+                        m_pRowBuffer[3 * i + 2 - pass] = plane[3 * i + 2 - pass];
+                    }
+                    image.PutRow(m_pRowBuffer.get(), y);
+                }
                 CheckStep(progress.Step(++done));
             }
         }
     } else {
         for (int y = 0; y < m_nHeight; ++y) {
-            ReadTiffRow(m_pRowBuffer.get());
-            PutLoadedRow(image, y);
+            if (ReadTiffRow(m_pRowBuffer.get()) > 0) {
+                PutLoadedRow(image, y);
+            }
             CheckStep(progress.Step(y + 1));
         }
     }

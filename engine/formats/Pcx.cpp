@@ -179,38 +179,40 @@ void CImageFile::BeginPcxRead(const std::string& path)
     OpenPcx(*this, path, IDS_FILE_BAD_DATA);
 }
 
-void CImageFile::DecodePcxLine(uint8_t* row)
+size_t CImageFile::DecodePcxLine(uint8_t* row)
 {
     const auto keep = static_cast<size_t>(m_nImageRowBytes);
     const uint8_t mask = m_nBits == 1 ? 0xFF : 0x00;
-    DecodePcxRun([this] { return NextByte(*this); },
-                 [row, keep, mask](size_t i, uint8_t v) {
-                     if (i < keep) {
-                         row[i] = v ^ mask;
-                     }
-                 },
-                 static_cast<size_t>(m_nFileRowBytes));
+    const size_t got = DecodePcxRun([this] { return NextByte(*this); },
+                                    [row, keep, mask](size_t i, uint8_t v) {
+                                        if (i < keep) {
+                                            row[i] = v ^ mask;
+                                        }
+                                    },
+                                    static_cast<size_t>(m_nFileRowBytes));
     --m_nRowsLeft;
+    return got;
 }
 
-void CImageFile::DecodePcxPlanes(uint8_t* row)
+size_t CImageFile::DecodePcxPlanes(uint8_t* row)
 {
     const auto planeBytes = static_cast<size_t>(m_nFileRowBytes / 3);
     const auto width = static_cast<size_t>(m_nWidth);
-    DecodePcxRun([this] { return NextByte(*this); },
-                 [row, planeBytes, width](size_t i, uint8_t v) {
-                     // Red, green, blue planes to row bytes 2, 1, 0 of each pixel.
-                     size_t plane = 0;
-                     if (i >= planeBytes) {
-                         plane = i >= 2 * planeBytes ? 2 : 1;
-                         i -= plane * planeBytes;
-                     }
-                     if (i < width) {
-                         row[3 * i + 2 - plane] = v;
-                     }
-                 },
-                 static_cast<size_t>(m_nFileRowBytes));
+    const size_t got = DecodePcxRun([this] { return NextByte(*this); },
+                                    [row, planeBytes, width](size_t i, uint8_t v) {
+                                        // Red, green, blue planes to row bytes 2, 1, 0 of each pixel.
+                                        size_t plane = 0;
+                                        if (i >= planeBytes) {
+                                            plane = i >= 2 * planeBytes ? 2 : 1;
+                                            i -= plane * planeBytes;
+                                        }
+                                        if (i < width) {
+                                            row[3 * i + 2 - plane] = v;
+                                        }
+                                    },
+                                    static_cast<size_t>(m_nFileRowBytes));
     --m_nRowsLeft;
+    return got;
 }
 
 void CImageFile::EndPcxRead()

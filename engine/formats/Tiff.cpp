@@ -170,9 +170,8 @@ size_t ReadStripRow(CImageFile& f, uint8_t* dst, size_t count, size_t step)
     if (f.m_nCompression != static_cast<int>(kPackBits)) {
         return TakeStripBytes(f, dst, count, step);
     }
-    DecodePackBits([&f] { return NextStripByte(f); }, [dst, step](size_t i, uint8_t v) { dst[i * step] = v; },
-                   count);
-    return count;
+    return DecodePackBits([&f] { return NextStripByte(f); },
+                          [dst, step](size_t i, uint8_t v) { dst[i * step] = v; }, count);
 }
 
 void SwapRedBlue(uint8_t* row, size_t pixels)
@@ -390,7 +389,7 @@ void CImageFile::BeginTiffRead(const std::string& path)
     StartStrip(*this);
 }
 
-void CImageFile::ReadTiffRow(uint8_t* row)
+size_t CImageFile::ReadTiffRow(uint8_t* row)
 {
     const auto rowBytes = static_cast<size_t>(m_nImageRowBytes);
     const size_t got = ReadStripRow(*this, row, rowBytes, 1);
@@ -406,11 +405,12 @@ void CImageFile::ReadTiffRow(uint8_t* row)
             row[rowBytes - 1] &= static_cast<uint8_t>(0xFF << (8 - m_nWidth % 8));
         }
     }
+    return got;
 }
 
-void CImageFile::ReadTiffPlaneRow(uint8_t* component)
+size_t CImageFile::ReadTiffPlaneRow(uint8_t* component)
 {
-    ReadStripRow(*this, component, static_cast<size_t>(m_nWidth), 3);
+    return ReadStripRow(*this, component, static_cast<size_t>(m_nWidth), 3);
 }
 
 void CImageFile::EndTiffRead()

@@ -6,38 +6,37 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "resources/engine/EngineStrings.h"
-
 namespace corvale {
 
 // Decodes one row of count bytes, handing byte i to put(i, value). next() answers the next coded
 // byte, or -1 when the strip has no more. A run that reaches past the row
 // end is consumed whole, so that the next row starts at its own code, but
-// only the row's bytes are kept. Running out of input inside the row throws
-// 57368 ("FILE  BAD DATA").
-template <class NextByte, class Put> void DecodePackBits(NextByte&& next, Put&& put, size_t count)
+// only the row's bytes are kept. Answers the bytes decoded, fewer than count
+// only when the input ended.
+template <class NextByte, class Put> size_t DecodePackBits(NextByte&& next, Put&& put, size_t count)
 {
-    auto take = [&next]() {
-        int b = next();
-        if (b < 0)
-            throw IDS_FILE_BAD_DATA;
-        return static_cast<uint8_t>(b);
-    };
     size_t done = 0;
     while (done < count) {
-        const uint8_t n = take();
+        const int n = next();
+        if (n < 0)
+            break;
         if (n < 128) {
-            for (size_t i = 0; i <= n; ++i) {
-                const uint8_t b = take();
+            for (int i = 0; i <= n; ++i) {
+                const int b = next();
+                if (b < 0)
+                    return done;
                 if (done < count)
-                    put(done++, b);
+                    put(done++, static_cast<uint8_t>(b));
             }
         } else if (n > 128) {
-            const uint8_t b = take();
-            for (size_t i = 0; i < 257u - n && done < count; ++i)
-                put(done++, b);
+            const int b = next();
+            if (b < 0)
+                break;
+            for (int i = 0; i < 257 - n && done < count; ++i)
+                put(done++, static_cast<uint8_t>(b));
         }
     }
+    return done;
 }
 
 } // namespace corvale

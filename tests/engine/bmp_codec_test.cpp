@@ -230,3 +230,23 @@ TEST_F(BmpCodec, RowsLargerThanTheBuffer)
     loaded.GetRow(back.data(), 1);
     EXPECT_TRUE(back == row);
 }
+
+// A 1 078-byte file whose header claims 60000 x 60000 x 24 costs only the
+// rows it holds: the others are never written (no tile memory, no swap).
+TEST_F(BmpCodec, HugeClaimOfATinyFileCostsOnlyItsRows)
+{
+    Bytes f = MakeBmp(40, 60000, 60000, 24);
+    f.resize(1078);
+    std::fill(f.begin() + 54, f.end(), 0x40); // pixel data from the end of the headers
+    WriteBytes(Scratch("huge.bmp"), f);
+    CRasterImage image;
+    CImageFile().LoadImage(Scratch("huge.bmp"), image, 0);
+    EXPECT_EQ(image.GetHeight(), 60000);
+    EXPECT_LT(theTileCache.GetRawBytes() + theTileCache.GetPackedBytes(), uint64_t(64) << 20);
+    EXPECT_EQ(theTileCache.GetSwapWrites(), 0u);
+    uint8_t pixels[6];
+    image.GetRowSpan(pixels, 59999, 0, 2); // the last row comes first, cut short
+    EXPECT_EQ(Bytes(pixels, pixels + 6), Bytes(6, 0x40));
+    image.GetRowSpan(pixels, 0, 0, 2);
+    EXPECT_EQ(Bytes(pixels, pixels + 6), Bytes(6, 0xFF));
+}

@@ -204,15 +204,17 @@ TEST_F(PcxCodec, LenientReadingOfForeignFiles)
         EXPECT_EQ(one.m_nResolution, 150);
     }
     // An 8-bit file too short for a palette section loads with the grey ramp;
-    // one that ends early keeps the last row for the missing ones.
+    // one that ends early keeps the rows it has and leaves the others blank.
     Bytes shortFile = MakePcx(8, 1, 0, 0, 3, 3, 4, 2);
     WriteBytes(Scratch("short.pcx"), shortFile);
     CRasterImage eight;
     CImageFile().LoadImage(Scratch("short.pcx"), eight, 0);
     EXPECT_EQ(eight.m_pPalette[77].rgbRed, 77);
     uint8_t last[4];
-    eight.GetRow(last, 3);
+    eight.GetRow(last, 1);
     EXPECT_EQ(Bytes(last, last + 4), (Bytes{50, 51, 52, 53}));
+    eight.GetRow(last, 3);
+    EXPECT_EQ(Bytes(last, last + 4), (Bytes{255, 255, 255, 255}));
 }
 
 TEST_F(PcxCodec, SizesTheHeaderCannotHoldAreRefusedBeforeWriting)
@@ -235,4 +237,24 @@ TEST_F(PcxCodec, SizesTheHeaderCannotHoldAreRefusedBeforeWriting)
     CImageFile info;
     info.ReadInfo(path, 0);
     EXPECT_EQ(info.m_nWidth, 65536);
+}
+
+// A 1 152-byte file whose header claims 60000 x 60000 x 24 costs only the
+// rows it holds: the others are never written (no tile memory, no swap).
+TEST_F(PcxCodec, HugeClaimOfATinyFileCostsOnlyItsRows)
+{
+    Bytes f = MakePcx(8, 3, 0, 0, 59999, 59999, 60000, 0);
+    for (int i = 0; f.size() < 1152; ++i)
+        f.insert(f.end(), {0xFF, uint8_t(i + 1)}); // runs of 63
+    WriteBytes(Scratch("huge.pcx"), f);
+    CRasterImage image;
+    CImageFile().LoadImage(Scratch("huge.pcx"), image, 0);
+    EXPECT_EQ(image.GetHeight(), 60000);
+    EXPECT_LT(theTileCache.GetRawBytes() + theTileCache.GetPackedBytes(), uint64_t(64) << 20);
+    EXPECT_EQ(theTileCache.GetSwapWrites(), 0u);
+    uint8_t pixels[3];
+    image.GetRowSpan(pixels, 0, 0, 1);
+    EXPECT_EQ(Bytes(pixels, pixels + 3), (Bytes{0, 0, 1})) << "red from the first run, no green or blue yet";
+    image.GetRowSpan(pixels, 1, 0, 1);
+    EXPECT_EQ(Bytes(pixels, pixels + 3), Bytes(3, 0xFF));
 }

@@ -43,6 +43,29 @@ std::map<int, DumpedEntry> TiffDump(const std::string& path)
     return entries;
 }
 
+// An 8-bit grey TIFF of one strip holding the given bytes.
+Bytes MakeGreyTiff(uint32_t width, uint32_t height, uint32_t compression, const Bytes& strip)
+{
+    const size_t header = 8 + 2 + 12 * 8 + 4;
+    Bytes f(header + strip.size(), 0);
+    f[0] = f[1] = 'I';
+    PutLE16(&f[2], 42);
+    PutLE32(&f[4], 8);
+    PutLE16(&f[8], 8);
+    const uint32_t entries[8][4] = {{256, 4, 1, width},  {257, 4, 1, height},
+                                    {258, 3, 1, 8},      {259, 3, 1, compression},
+                                    {262, 3, 1, 1},      {273, 4, 1, uint32_t(header)},
+                                    {278, 4, 1, height}, {279, 4, 1, uint32_t(strip.size())}};
+    for (int i = 0; i < 8; ++i) {
+        PutLE16(&f[10 + 12 * i], uint16_t(entries[i][0]));
+        PutLE16(&f[12 + 12 * i], uint16_t(entries[i][1]));
+        PutLE32(&f[14 + 12 * i], entries[i][2]);
+        PutLE32(&f[18 + 12 * i], entries[i][3]);
+    }
+    std::copy(strip.begin(), strip.end(), f.begin() + long(header));
+    return f;
+}
+
 } // namespace
 
 class TiffCodec : public FormatTest {};
@@ -194,16 +217,18 @@ TEST_F(TiffCodec, EveryStripAtItsOwnOffset)
     CImageFile().LoadImage(Scratch("moved.tif"), loaded, 0);
     EXPECT_TRUE(ImageRgb(loaded) == ImageRgb(image));
 
-    // A strip cut short by its byte count: the rows past it keep the last
-    // row read, the next strip starts at its own offset.
+    // A strip cut short by its byte count: the rows past it have no data and
+    // stay blank, the next strip starts at its own offset.
     PutLE32(&moved[1786], 10 * 1000);
     WriteBytes(Scratch("short.tif"), moved);
     CRasterImage cut;
     CImageFile().LoadImage(Scratch("short.tif"), cut, 0);
     Bytes a(1000), b(1000);
-    cut.GetRow(a.data(), 29);
+    cut.GetRow(a.data(), 9);
     image.GetRow(b.data(), 9);
     EXPECT_TRUE(a == b);
+    cut.GetRow(a.data(), 29);
+    EXPECT_TRUE(a == Bytes(1000, 255));
     cut.GetRow(a.data(), 30);
     image.GetRow(b.data(), 30);
     EXPECT_TRUE(a == b);
@@ -213,25 +238,7 @@ TEST_F(TiffCodec, PackBitsRowsAndTheirEnds)
 {
     // 4 x 2, 8 bits, one strip: row 1 is a literal of 6 bytes cut at 4,
     // row 2 a repeat; then a strip that runs out inside its second row.
-    auto make = [](const Bytes& strip) {
-        const size_t header = 8 + 2 + 12 * 8 + 4;
-        Bytes f(header + strip.size(), 0);
-        f[0] = f[1] = 'I';
-        PutLE16(&f[2], 42);
-        PutLE32(&f[4], 8);
-        PutLE16(&f[8], 8);
-        const uint32_t entries[8][4] = {
-            {256, 4, 1, 4}, {257, 4, 1, 2},   {258, 3, 1, 8}, {259, 3, 1, 32773},
-            {262, 3, 1, 1}, {273, 4, 1, 110}, {278, 4, 1, 2}, {279, 4, 1, uint32_t(strip.size())}};
-        for (int i = 0; i < 8; ++i) {
-            PutLE16(&f[10 + 12 * i], uint16_t(entries[i][0]));
-            PutLE16(&f[12 + 12 * i], uint16_t(entries[i][1]));
-            PutLE32(&f[14 + 12 * i], entries[i][2]);
-            PutLE32(&f[18 + 12 * i], entries[i][3]);
-        }
-        std::copy(strip.begin(), strip.end(), f.begin() + header);
-        return f;
-    };
+    auto make = [](const Bytes& strip) { return MakeGreyTiff(4, 2, 32773, strip); };
     WriteBytes(Scratch("pb.tif"), make({0x05, 1, 2, 3, 4, 5, 6, 0x80, 0xFD, 9}));
     CRasterImage image;
     CImageFile().LoadImage(Scratch("pb.tif"), image, 0);
@@ -241,9 +248,39 @@ TEST_F(TiffCodec, PackBitsRowsAndTheirEnds)
     image.GetRow(row, 1);
     EXPECT_EQ(Bytes(row, row + 4), (Bytes{9, 9, 9, 9}));
 
+    // A strip that ends early loads as far as it goes: the bytes of a row cut
+    // short, nothing of the rows after it.
     WriteBytes(Scratch("pbshort.tif"), make({0x03, 1, 2, 3, 4, 0x01, 7}));
     CRasterImage cut;
-    EXPECT_EQ(ThrownId([&] { CImageFile().LoadImage(Scratch("pbshort.tif"), cut, 0); }), 57368);
+    CImageFile().LoadImage(Scratch("pbshort.tif"), cut, 0);
+    cut.GetRow(row, 0);
+    EXPECT_EQ(Bytes(row, row + 4), (Bytes{1, 2, 3, 4}));
+    cut.GetRow(row, 1);
+    EXPECT_EQ(row[0], 7);
+    WriteBytes(Scratch("pbone.tif"), MakeGreyTiff(4, 3, 32773, {0x03, 1, 2, 3, 4}));
+    CImageFile().LoadImage(Scratch("pbone.tif"), cut, 0);
+    for (int y : {1, 2}) {
+        cut.GetRow(row, y);
+        EXPECT_EQ(Bytes(row, row + 4), (Bytes{255, 255, 255, 255})) << "row " << y << " has no data: blank";
+    }
+}
+
+// A few bytes that claim a huge image cost only the rows they hold: the rows
+// without data are never written, so they take no tile memory and no swap.
+TEST_F(TiffCodec, HugeClaimOfATinyFileCostsOnlyItsRows)
+{
+    for (const uint32_t compression : {1u, 32773u}) {
+        WriteBytes(Scratch("huge.tif"), MakeGreyTiff(60000, 60000, compression, Bytes(64, 0x80)));
+        CRasterImage image;
+        CImageFile().LoadImage(Scratch("huge.tif"), image, 0);
+        EXPECT_EQ(image.GetHeight(), 60000);
+        EXPECT_LT(theTileCache.GetRawBytes() + theTileCache.GetPackedBytes(), uint64_t(64) << 20)
+            << compression;
+        EXPECT_EQ(theTileCache.GetSwapWrites(), 0u);
+        uint8_t pixel[4];
+        image.GetRowSpan(pixel, 59999, 100, 4);
+        EXPECT_EQ(Bytes(pixel, pixel + 4), (Bytes{255, 255, 255, 255}));
+    }
 }
 
 TEST_F(TiffCodec, ColourMapRoundTripAndSizeLimit)

@@ -308,11 +308,11 @@ TEST(TiffPackBits, RunsLiteralsAndRowEnds)
     DecodePackBits(next, put, 4);
     EXPECT_EQ(Bytes(row, row + 4), (Bytes{9, 9, 9, 9}));
     EXPECT_EQ(pos, coded.size());
-    int id = 0;
-    try {
-        DecodePackBits(next, put, 4);
-    } catch (int e) {
-        id = e;
-    }
-    EXPECT_EQ(id, 57368) << "running out of input";
+    // Running out of input ends the row where it stands.
+    EXPECT_EQ(DecodePackBits(next, put, 4), 0u);
+    const Bytes cut = {0x02, 7, 8, 0x02, 1};
+    pos = 0;
+    auto nextCut = [&]() { return pos < cut.size() ? int(cut[pos++]) : -1; };
+    EXPECT_EQ(DecodePackBits(nextCut, put, 4), 3u);
+    EXPECT_EQ(Bytes(row, row + 3), (Bytes{7, 8, 2}));
 }

@@ -7,9 +7,9 @@
 // fastest of a few rounds each, and the program's share over the library's.
 // Goal: program_over_library at most 0.10.
 #include "app/AppServices.h"
+#include "bench_library.h"
 #include "app/printing/DriverModule.h"
 #include "app/printing/PlanePrintJob.h"
-#include "driver/libraries/HostAttach.h"
 #include "emulator/PrinterEmulator.h"
 #include "engine/RasterImage.h"
 #include "engine/TileCache.h"
@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -92,57 +91,44 @@ void PrintFromTheProgram(benchmark::State& state, const char* library, int print
     // Held open by the benchmark, so that the job's load and free keep the
     // library, and the host it was given, in place.
     theDriverModule.SetFolder(DRIVER_LIBRARY_DIR);
-    const std::string path = std::string(DRIVER_LIBRARY_DIR) + "/" + library + ".so";
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto attach = handle ? reinterpret_cast<QelAttachHostProc>(::dlsym(handle, kAttachHostName)) : nullptr;
-    if (attach == nullptr) {
-        state.SkipWithError("no library built for in-process hosts");
+    bench::CBenchLibrary lib;
+    const std::string error = lib.Load(std::string(DRIVER_LIBRARY_DIR) + "/" + library + ".so", &g_clock, &g_links);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
         return;
     }
-    attach(&g_clock, &g_links);
-    auto getRes = reinterpret_cast<void (*)(double*, double*)>(::dlsym(handle, "QelGetRes"));
-    auto start = reinterpret_cast<int (*)(int, int)>(::dlsym(handle, "QelStartTask"));
-    auto canWrite = reinterpret_cast<int (*)()>(::dlsym(handle, "QelCanWriteNext"));
-    auto writeOne = reinterpret_cast<int (*)(unsigned char**)>(::dlsym(handle, "QelWriteOne"));
-    auto flush = reinterpret_cast<int (*)()>(::dlsym(handle, "QelTaskFlush"));
     double dpiX = 0, dpiY = 0;
-    getRes(&dpiX, &dpiY);
+    lib.GetRes(&dpiX, &dpiY);
     const int width = int(kWidthMm / 25.4 * dpiX);
     const int height = int(kLengthMm / 25.4 * dpiY);
 
-    // The design: random ink, a different row pattern per layer.
+    // The design, random ink, as layers and as the rows they hold.
     const size_t rowBytes = size_t(width + 31) / 32 * 4;
     std::vector<std::unique_ptr<CRasterImage>> images;
     std::vector<CRasterImage*> layers;
-    std::vector<std::vector<uint8_t>> rows(4, std::vector<uint8_t>(rowBytes));
+    std::vector<std::vector<uint8_t>> rows(4, std::vector<uint8_t>(rowBytes * size_t(height)));
     std::mt19937 random(5);
     for (int k = 0; k < 4; ++k) {
         images.push_back(std::make_unique<CRasterImage>());
         images.back()->CreateBlank(width, height, 1, 0xFFFFFF);
         layers.push_back(images.back().get());
-        for (int y = 0; y < height; ++y) {
-            for (auto& b : rows[size_t(k)])
-                b = uint8_t(random());
-            images.back()->PutPackedRow(rows[size_t(k)].data(), y);
-        }
+        for (auto& b : rows[size_t(k)])
+            b = uint8_t(random());
+        for (int y = 0; y < height; ++y)
+            images.back()->PutPackedRow(rows[size_t(k)].data() + rowBytes * size_t(y), y);
     }
 
-    // The library alone, rows in memory; the CPU seconds of the job.
+    // The library alone, the same rows in memory; the CPU seconds of the job.
     auto libraryJob = [&] {
         auto printer = InstantPrinter(model);
+        unsigned char* pointers[4];
         const double before = CpuSeconds();
-        bool ok = start(width, height) == 1;
-        unsigned char* pointers[4] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()};
-        for (int y = 0; ok && y < height; ++y) {
-            int answer = 0;
-            while (answer == 0)
-                answer = canWrite();
-            ok = answer == 1 && writeOne(pointers) == 1;
-        }
-        int answer = 0;
-        while (ok && answer == 0)
-            answer = flush();
-        return ok && answer == 1 ? CpuSeconds() - before : -1.0;
+        const bool ok = lib.PrintRows(width, height, [&](int y) {
+            for (int k = 0; k < 4; ++k)
+                pointers[k] = rows[size_t(k)].data() + rowBytes * size_t(y);
+            return pointers;
+        });
+        return ok ? CpuSeconds() - before : -1.0;
     };
     // The program's job; the CPU seconds of the job.
     auto programJob = [&] {
@@ -156,7 +142,7 @@ void PrintFromTheProgram(benchmark::State& state, const char* library, int print
 
     // The fastest of a few alternating rounds of each, after one job that
     // brings the library's buffers and the layers' tiles in.
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 5;
     double programCpu = 1e30, libraryCpu = 1e30;
     for (auto _ : state) {
         bool ok = libraryJob() >= 0;
@@ -173,7 +159,6 @@ void PrintFromTheProgram(benchmark::State& state, const char* library, int print
         }
     }
     g_links = PortLinks{};
-    ::dlclose(handle);
     images.clear();
     SetServices(nullptr);
     SetClock(nullptr);

@@ -4,14 +4,13 @@
 // time per row (driver and emulator together, so an upper bound for the
 // driver) against the time the printer needs per row at its nominal rate.
 // Goal: the CPU time below a tenth of the printer's.
-#include "driver/libraries/HostAttach.h"
+#include "bench_library.h"
 #include "emulator/PrinterEmulator.h"
 #include "platform/Clock.h"
 
 #include <benchmark/benchmark.h>
 
 #include <ctime>
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -52,27 +51,14 @@ void PrintDesign(benchmark::State& state, const char* library, PrinterModel mode
     SetClock(&g_clock);
 
     const EmulatorOptions nominal = EmulatorOptions::ForModel(model);
-    const std::string path = std::string(DRIVER_LIBRARY_DIR) + "/" + library + ".so";
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        state.SkipWithError(::dlerror());
+    bench::CBenchLibrary lib;
+    const std::string error = lib.Load(std::string(DRIVER_LIBRARY_DIR) + "/" + library + ".so", &g_clock, &g_links);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
         return;
     }
-    auto attach = reinterpret_cast<QelAttachHostProc>(::dlsym(handle, kAttachHostName));
-    if (attach == nullptr) {
-        state.SkipWithError("not a library built for in-process hosts");
-        ::dlclose(handle);
-        return;
-    }
-    attach(&g_clock, &g_links);
-    auto getRes = reinterpret_cast<void (*)(double*, double*)>(::dlsym(handle, "QelGetRes"));
-    auto start = reinterpret_cast<int (*)(int, int)>(::dlsym(handle, "QelStartTask"));
-    auto canWrite = reinterpret_cast<int (*)()>(::dlsym(handle, "QelCanWriteNext"));
-    auto writeOne = reinterpret_cast<int (*)(unsigned char**)>(::dlsym(handle, "QelWriteOne"));
-    auto flush = reinterpret_cast<int (*)()>(::dlsym(handle, "QelTaskFlush"));
-    auto cancel = reinterpret_cast<int (*)()>(::dlsym(handle, "QelCancelTask"));
     double dpiX = 0, dpiY = 0;
-    getRes(&dpiX, &dpiY);
+    lib.GetRes(&dpiX, &dpiY);
     const int width = int(kWidthMm / 25.4 * dpiX);
     const int height = int(kLengthMm / 25.4 * dpiY);
     const int rowBytes = (width + 31) / 32 * 4;
@@ -91,27 +77,16 @@ void PrintDesign(benchmark::State& state, const char* library, PrinterModel mode
         auto printer = std::make_unique<CPrinterEmulator>(options);
         g_links = printer->Links();
         const double before = CpuSeconds();
-        bool ok = start(width, height) == 1;
         unsigned char* pointers[4] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()};
-        for (int y = 0; ok && y < height; ++y) {
-            int answer = 0;
-            while (answer == 0)
-                answer = canWrite();
-            ok = answer == 1 && writeOne(pointers) == 1;
-        }
-        int answer = 0;
-        while (ok && answer == 0)
-            answer = flush();
+        const bool ok = lib.PrintRows(width, height, [&](int) { return pointers; });
         cpu += CpuSeconds() - before;
-        if (!ok || answer != 1) {
-            cancel();
+        if (!ok) {
             state.SkipWithError("the job failed");
             break;
         }
         streamBytes += double(printer->Firmware().Job().stream.size());
         g_links = PortLinks{};
     }
-    ::dlclose(handle);
     SetClock(nullptr);
     std::filesystem::remove_all(folder);
 

@@ -193,19 +193,32 @@ BlitResult CLayerComposer::ComposeToDib(const ViewRect& source, const ViewRect& 
         std::memcpy(info.bmiColors, m_order[0]->m_pPalette, sizeof(RGBQUAD) * entries);
     }
 
-    for (size_t i = 0; i < m_order.size(); ++i) {
-        CRasterImage& layer = *m_order[i];
-        const Placement p = Place(layer, source, width, height);
-        if (i == 0 && p.bClipped)
-            std::memset(area, kWhiteByte, areaBytes);
+    // Layers that land on the same rectangle from the same source rectangle, read the same way,
+    // go to the engine together, which composes stacks of separations in one pass.
+    std::vector<Placement> places;
+    for (CRasterImage* layer : m_order)
+        places.push_back(Place(*layer, source, width, height));
+    if (places[0].bClipped)
+        std::memset(area, kWhiteByte, areaBytes);
+    std::vector<ComposeLayer> run;
+    for (size_t i = 0; i < m_order.size();) {
+        const Placement& p = places[i];
+        const int32_t mode = ReadMode(*m_order[i]);
+        size_t end = i;
+        run.clear();
+        while (end < m_order.size() && places[end].SameAs(p) && ReadMode(*m_order[end]) == mode) {
+            run.push_back(ComposeLayer{m_order[end], BlendCode(end)});
+            ++end;
+        }
+        i = end;
         if (p.dw - p.dx <= 0 || p.ey - p.by <= 0 || p.right <= p.left || p.bottom <= p.top)
             continue;
         if (!RectFitsInt32(p.left, p.top, p.right, p.bottom))
             return Refused();
-        BlitResult result = BlitToDib(layer, header, area, areaBytes, int32_t(p.dx), int32_t(p.by),
-                                      int32_t(p.dw - p.dx), int32_t(p.ey - p.by), int32_t(p.left), int32_t(p.top),
-                                      int32_t(p.right - p.left), int32_t(p.bottom - p.top), ReadMode(layer),
-                                      BlendCode(i));
+        BlitResult result = corvale::ComposeToDib(run.data(), int(run.size()), header, area, areaBytes, int32_t(p.dx),
+                                                  int32_t(p.by), int32_t(p.dw - p.dx), int32_t(p.ey - p.by),
+                                                  int32_t(p.left), int32_t(p.top), int32_t(p.right - p.left),
+                                                  int32_t(p.bottom - p.top), mode);
         if (!result.Drawn())
             return result;
     }

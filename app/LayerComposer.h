@@ -48,6 +48,12 @@ private:
         int64_t dx = 0, by = 0, dw = 0, ey = 0;          // columns dx..dw-1, memory rows by..ey-1
         int64_t left = 0, top = 0, right = 0, bottom = 0; // in the layer's plane
         bool bClipped = false;
+
+        bool SameAs(const Placement& o) const
+        {
+            return dx == o.dx && by == o.by && dw == o.dw && ey == o.ey && left == o.left && top == o.top &&
+                   right == o.right && bottom == o.bottom;
+        }
     };
     Placement Place(const CRasterImage& layer, const ViewRect& source, int64_t width, int64_t height) const;
     ViewRect InLayerPixels(const CRasterImage& layer, const ViewRect& source) const;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -143,38 +144,79 @@ protected:
     Scene m_scene;
 };
 
-TEST_F(ViewCompose, EveryBlendZoomAndRepeatMatchesTheReference)
+struct Listing {
+    std::vector<int> list;
+    int active;
+};
+
+// Every blend setting, zoom, a few scroll positions and clip boxes, repeat off and on.
+void CheckEverySetting(Scene& scene, const std::vector<Listing>& listings,
+                       const std::function<void(bool)>& setRepeat)
 {
     const int zooms[] = {1, 2, 5, -2, -16, -64};
-    struct Lists {
-        std::vector<int> list;
-        int active;
-    };
-    const Lists lists[] = {{{0, 1, 2, 3}, 0}, {{3, 1}, 1}, {{2, 0}, 2}, {{1}, 1}, {{2}, 0}, {{3, 0, 2}, 3}};
     // Centred, near the top-left corner and past the bottom-right end of the plane.
     const int64_t positions[][2] = {{100, 75}, {10, 5}, {230, 190}};
     const ViewRect clips[] = {{0, 0, 160, 120}, {13, 7, 101, 77}};
     for (bool repeat : {false, true}) {
-        SetRepeat(repeat);
-        for (const Lists& l : lists)
+        setRepeat(repeat);
+        for (const Listing& l : listings)
             for (int blend : {0, 1, 2})
                 for (int zoom : zooms)
                     for (const auto& pos : positions)
                         for (const ViewRect& clip : clips) {
-                            m_scene.displayList = l.list;
-                            m_scene.active = l.active;
-                            m_scene.blend = blend;
-                            m_scene.zoom = zoom;
-                            m_scene.posX = pos[0];
-                            m_scene.posY = pos[1];
-                            m_scene.wrapX = repeat ? 3 : 0;
-                            m_scene.wrapY = repeat ? -2 : 0;
-                            ASSERT_TRUE(ComposesLikeReference(m_scene, clip))
+                            scene.displayList = l.list;
+                            scene.active = l.active;
+                            scene.blend = blend;
+                            scene.zoom = zoom;
+                            scene.posX = pos[0];
+                            scene.posY = pos[1];
+                            scene.wrapX = repeat ? 3 : 0;
+                            scene.wrapY = repeat ? -2 : 0;
+                            ASSERT_TRUE(ComposesLikeReference(scene, clip))
                                 << "repeat " << repeat << " active " << l.active << " layers " << l.list.size()
                                 << " blend " << blend << " zoom " << zoom << " at " << pos[0] << "," << pos[1]
                                 << " clip " << clip.left << "," << clip.top;
                         }
     }
+}
+
+TEST_F(ViewCompose, MixedLayersMatchTheReference)
+{
+    CheckEverySetting(m_scene,
+                      {{{0, 1, 2, 3}, 0}, {{3, 1}, 1}, {{2, 0}, 2}, {{1}, 1}, {{2}, 0}, {{3, 0, 2}, 3}},
+                      [this](bool on) { SetRepeat(on); });
+}
+
+// Four one-bit separations of one size, each with its ink colour, composed together.
+TEST_F(ViewCompose, SeparationsMatchTheReference)
+{
+    m_scene.layers.clear();
+    m_images.clear();
+    const RGBQUAD inks[] = {{255, 255, 0, 0}, {255, 0, 255, 0}, {0, 255, 255, 0}, {0, 0, 0, 0}};
+    for (uint32_t i = 0; i < 4; ++i) {
+        m_images.push_back(RandomLayer(180, 130, 1, 300, 10 + i));
+        m_images.back()->m_pPalette[0] = RGBQUAD{255, 255, 255, 0};
+        m_images.back()->m_pPalette[1] = inks[i];
+        m_images.back()->m_nOpacity = 100 - 15 * int(i);
+        m_scene.layers.push_back(m_images.back().get());
+    }
+    CheckEverySetting(m_scene, {{{0, 1, 2, 3}, 0}, {{2, 3}, 3}},
+                      [this](bool on) {
+                          for (auto& image : m_images) {
+                              image->m_bRepeatOn = on;
+                              image->m_nRepeatMode = 4;
+                          }
+                      });
+    // In a shifted repeat all four are still read together.
+    CheckEverySetting(m_scene, {{{0, 1, 2, 3}, 1}},
+                      [this](bool on) {
+                          for (auto& image : m_images) {
+                              image->m_bRepeatOn = on;
+                              image->m_nRepeatMode = 2;
+                              image->m_nRepeatShiftNum = 1;
+                              image->m_nRepeatShiftDen = 4;
+                          }
+                      });
 }
 
 // A zoom of 4 shows the 1:1 picture with every pixel repeated 4 x 4 times.

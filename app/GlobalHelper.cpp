@@ -1,7 +1,15 @@
 #include "app/GlobalHelper.h"
 
+#include <QPoint>
 #include <algorithm>
 #include <ctime>
+
+#include "app/MainFrame.h"
+#include "app/MirelApp.h"
+#include "app/MirelDoc.h"
+#include "app/MirelView.h"
+#include "app/StatusBar.h"
+#include "engine/RasterImage.h"
 
 namespace corvale {
 
@@ -10,6 +18,50 @@ CGlobalHelper::CGlobalHelper()
     BuildSeparationTables(0, 100, 100);
     SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
     m_nFirstRandom = Random();
+}
+
+CMirelDoc* CGlobalHelper::GetViewDocument(CMirelView* view) const
+{
+    if (!view)
+        view = theApp.m_pCurrentView;
+    return view ? view->GetDocument() : nullptr;
+}
+
+CRasterImage* CGlobalHelper::GetActiveImage(CMirelView* view) const
+{
+    CMirelDoc* doc = GetViewDocument(view);
+    return doc ? doc->GetActiveImage() : nullptr;
+}
+
+int CGlobalHelper::ClientToImagePoint(const QPoint& client, QPoint& pixel) const
+{
+    CMirelView* view = theApp.m_pCurrentView;
+    CMirelDoc* doc = view ? view->GetDocument() : nullptr;
+    if (!doc)
+        return -1;
+    CRasterImage* image = doc->GetActiveImage();
+    if (!image)
+        return -2;
+    PlanePoint point;
+    view->ClientToImage(client.x(), client.y(), point, *image);
+    pixel = QPoint(int(std::clamp<int64_t>(point.x, 0, std::max(0, image->GetWidth() - 1))),
+                   int(std::clamp<int64_t>(point.y, 0, std::max(0, image->GetHeight() - 1))));
+    return 0;
+}
+
+void CGlobalHelper::SetStatusText(const std::string& text) const
+{
+    CMainFrame* frame = theApp.m_pMainWnd;
+    if (!frame || !frame->StatusBar())
+        return;
+    frame->StatusBar()->SetPaneText(0, QString::fromStdString(text), true);
+    frame->StatusBar()->repaint();
+}
+
+void CGlobalHelper::InvalidateView(CMirelView* view, bool) const
+{
+    if (view)
+        view->viewport()->update();
 }
 
 int CGlobalHelper::Random()

@@ -2,6 +2,7 @@
 // and destroyed in reverse order at exit: the application object, the tile
 // memory manager, then the global helper and the print job (defined here too,
 // in that order, by their owners).
+#include "app/GlobalHelper.h"
 #include "app/MirelApp.h"
 #include "app/printing/PlanePrintJob.h"
 #include "engine/TileCache.h"
@@ -10,6 +11,7 @@ namespace corvale {
 
 CMirelApp theApp;
 CTileCache theTileCache;
+CGlobalHelper theHelper;
 CPlanePrintJob thePrintJob;
 
 } // namespace corvale

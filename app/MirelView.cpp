@@ -1,21 +1,368 @@
 #include "app/MirelView.h"
 
+#include <QDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <new>
+
+#include "app/ChildFrame.h"
+#include "app/DocumentObserver.h"
+#include "app/LayerComposer.h"
+#include "app/MainFrame.h"
 #include "app/MirelApp.h"
 #include "app/MirelDoc.h"
+#include "engine/ErrorReport.h"
+#include "engine/RasterImage.h"
+#include "engine/RepeatPlane.h"
+#include "resources/app/AppCommands.h"
 
 namespace corvale {
 
-CMirelView::CMirelView(CDocument* document, QWidget* parent) : CView(document, parent) {}
+namespace {
+
+// Where the plane ends inside the window.
+const QColor kBandColour(0x7F, 0x7F, 0x7F);
+// The view's timer while it is active; its ticks only keep the update pass running.
+constexpr int kViewTimerInterval = 100;
+
+RepeatExtent ExtentOf(const CRasterImage& image)
+{
+    return RepeatPlaneExtent(image.GetWidth(), image.GetHeight(), image.m_nRepeatMode, image.m_bRepeatOn != 0);
+}
+
+QRect ToQRect(const ViewRect& r)
+{
+    return QRect(int(r.left), int(r.top), int(r.Width()), int(r.Height()));
+}
+
+ViewRect ToViewRect(const QRect& r)
+{
+    return ViewRect{r.left(), r.top(), int64_t(r.left()) + r.width(), int64_t(r.top()) + r.height()};
+}
+
+// The screen buffer as an image over the same bytes (rows as they lie in memory, so bottom-up).
+QImage ScreenImage()
+{
+    const BITMAPINFOHEADER& h = theApp.m_screenInfo.bmiHeader;
+    const auto stride = qsizetype(CLayerComposer::DibRowBytes(h.biWidth, h.biBitCount));
+    const QImage::Format format = h.biBitCount == 24  ? QImage::Format_BGR888
+                                  : h.biBitCount == 8 ? QImage::Format_Indexed8
+                                                      : QImage::Format_Mono;
+    QImage image(theApp.m_pScreenBits.get(), h.biWidth, h.biHeight, stride, format);
+    if (h.biBitCount != 24) {
+        QList<QRgb> colours;
+        for (int i = 0; i < (h.biBitCount == 8 ? 256 : 2); ++i) {
+            const RGBQUAD& q = theApp.m_screenInfo.bmiColors[i];
+            colours.push_back(qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue));
+        }
+        image.setColorTable(colours);
+    }
+    return image;
+}
+
+// Restores the cursor however the paint ends.
+class CWaitCursor {
+public:
+    explicit CWaitCursor(bool show) : m_bShown(show)
+    {
+        if (m_bShown)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~CWaitCursor()
+    {
+        if (m_bShown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    bool m_bShown;
+};
+
+} // namespace
+
+CMirelView::CMirelView(CDocument* document, QWidget* parent) : CView(document, parent)
+{
+    // The paint covers its whole clip box; nothing is erased before it.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    OnCommand(ID_ZOOM_IN, [this] { OnZoomIn(); });
+    OnCommand(ID_ZOOM_OUT, [this] { OnZoomOut(); });
+}
 
 CMirelView::~CMirelView()
 {
     if (theApp.m_pCurrentView == this)
         theApp.m_pCurrentView = nullptr;
+    m_displayList.clear();
 }
 
 CMirelDoc* CMirelView::GetDocument() const
 {
     return static_cast<CMirelDoc*>(CView::GetDocument());
+}
+
+CRasterImage* CMirelView::ActiveImage() const
+{
+    CMirelDoc* doc = GetDocument();
+    return doc ? doc->GetActiveImage() : nullptr;
+}
+
+CViewGeometry CMirelView::Geometry() const
+{
+    CViewGeometry g;
+    g.m_nZoom = m_nZoom;
+    g.m_nPosX = horizontalScrollBar()->value();
+    g.m_nPosY = verticalScrollBar()->value();
+    g.m_nClientWidth = viewport()->width();
+    g.m_nClientHeight = viewport()->height();
+    g.m_nWrapX = m_nWrapX;
+    g.m_nWrapY = m_nWrapY;
+    return g;
+}
+
+bool CMirelView::ShowsLayer(int32_t index) const
+{
+    return std::find(m_displayList.begin(), m_displayList.end(), index) != m_displayList.end();
+}
+
+void CMirelView::ShowLayerFirst(int32_t index)
+{
+    std::erase(m_displayList, index);
+    m_displayList.insert(m_displayList.begin(), index);
+}
+
+int CMirelView::GetVisibleRect(const ViewRect& clip, ViewRect& client, ViewRect& source,
+                               const CRasterImage& reference) const
+{
+    return Geometry().GetVisibleRect(clip, client, source, reference);
+}
+
+int CMirelView::ClientToPlane(int64_t x, int64_t y, PlanePoint& point, const CRasterImage& image) const
+{
+    const CRasterImage* active = ActiveImage();
+    return active ? Geometry().ClientToPlane(x, y, point, *active, image) : 0;
+}
+
+int CMirelView::ClientToImage(int64_t x, int64_t y, PlanePoint& point, const CRasterImage& image) const
+{
+    const CRasterImage* active = ActiveImage();
+    return active ? Geometry().ClientToImage(x, y, point, *active, image) : 0;
+}
+
+void CMirelView::OnInitialUpdate()
+{
+    CView::OnInitialUpdate();
+    CRasterImage* active = ActiveImage();
+    if (!active)
+        return;
+    UpdateScrollBars();
+    const RepeatExtent extent = ExtentOf(*active);
+    const int64_t width = extent.bBounded ? extent.nWidth : active->GetWidth();
+    const int64_t height = extent.bBounded ? extent.nHeight : active->GetHeight();
+    // A layer larger than the window starts at its top-left corner, a smaller one centred.
+    horizontalScrollBar()->setValue(
+        int(std::min(width, CViewGeometry::VisibleExtent(m_nZoom, viewport()->width())) / 2));
+    verticalScrollBar()->setValue(
+        int(std::min(height, CViewGeometry::VisibleExtent(m_nZoom, viewport()->height())) / 2));
+}
+
+int CMirelView::UpdateScrollBars()
+{
+    CMirelDoc* doc = GetDocument();
+    if (!doc || doc->m_nLayerCount == 0 || m_displayList.empty())
+        return 0;
+    CRasterImage* active = ActiveImage();
+    if (!active)
+        return -1;
+    const RepeatExtent extent = ExtentOf(*active);
+    auto update = [&](QScrollBar* bar, int64_t client, int64_t size, int64_t planeSize) {
+        const int64_t d = std::min(client, size);
+        const int64_t page = m_nZoom >= 1 ? (m_nZoom + d - 1) / m_nZoom : -int64_t(m_nZoom) * d;
+        // Every plane column can be brought to the centre: positions 0 to the plane's size - 1.
+        bar->setPageStep(int(std::clamp<int64_t>(page, 1, INT32_MAX)));
+        bar->setRange(0, int(std::clamp<int64_t>(planeSize - 1, 0, INT32_MAX)));
+    };
+    update(horizontalScrollBar(), viewport()->width(), active->GetWidth(),
+           extent.bBounded ? extent.nWidth : active->GetWidth());
+    update(verticalScrollBar(), viewport()->height(), active->GetHeight(),
+           extent.bBounded ? extent.nHeight : active->GetHeight());
+    return 0;
+}
+
+void CMirelView::SetZoom(int32_t zoom)
+{
+    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    if (zoom == 0 || zoom == -1)
+        zoom = 1;
+    m_nZoom = zoom;
+    // The scroll position is the point at the centre, so it stays.
+    UpdateScrollBars();
+    viewport()->update();
+    if (CChildFrame* frame = GetParentFrame())
+        frame->OnUpdateFrameTitle(true);
+}
+
+void CMirelView::OnZoomIn()
+{
+    SetZoom(CViewGeometry::ZoomIn(m_nZoom));
+}
+
+void CMirelView::OnZoomOut()
+{
+    SetZoom(CViewGeometry::ZoomOut(m_nZoom));
+}
+
+int CMirelView::ComposeLayers(QPainter& dc, const QRect& clip, QRect& destination)
+{
+    CMirelDoc* doc = GetDocument();
+    if (!doc || doc->m_nLayerCount == 0)
+        return -1;
+    // A list left empty shows layer 0; the list itself is filled in once the paint is over.
+    const std::vector<int32_t> shown = m_displayList.empty() ? std::vector<int32_t>{0} : m_displayList;
+    const CLayerComposer composer(doc->m_layers, shown, doc->m_nActiveLayer, doc->m_nBlendMode);
+    CRasterImage* active = composer.Reference();
+    if (!active)
+        return -1;
+    ViewRect client, source;
+    const ViewRect c = ToViewRect(clip);
+    const int flags = GetVisibleRect(c, client, source, *active);
+    if (flags < 0) {
+        dc.fillRect(clip, kBandColour);
+        return -1;
+    }
+    const QRect d = ToQRect(client);
+    if (flags & VisibleEndsLeft)
+        dc.fillRect(QRect(QPoint(clip.left(), clip.top()), QPoint(d.left() - 1, clip.bottom())), kBandColour);
+    if (flags & VisibleEndsRight)
+        dc.fillRect(QRect(QPoint(d.right() + 1, clip.top()), QPoint(clip.right(), clip.bottom())), kBandColour);
+    if (flags & VisibleEndsTop)
+        dc.fillRect(QRect(QPoint(d.left(), clip.top()), QPoint(d.right(), d.top() - 1)), kBandColour);
+    if (flags & VisibleEndsBottom)
+        dc.fillRect(QRect(QPoint(d.left(), d.bottom() + 1), QPoint(d.right(), clip.bottom())), kBandColour);
+
+    // The buffer always holds the clip box's picture, however large the window.
+    if (!theApp.EnsureScreenBuffer(d.width(), d.height()))
+        throw std::bad_alloc();
+    BlitResult result = composer.ComposeToDib(source, client, m_nZoom, theApp.m_screenInfo,
+                                              theApp.m_pScreenBits.get(), size_t(theApp.m_nScreenBufferSize));
+    if (!result.Drawn()) {
+        if (result.failure)
+            m_paintFailure = result;
+        return -1;
+    }
+    destination = d;
+    return 0;
+}
+
+int CMirelView::ComposeLayersInto(const ViewRect& source, const ViewRect& destination, CRasterImage& image)
+{
+    CMirelDoc* doc = GetDocument();
+    if (!doc)
+        return -1;
+    const CLayerComposer composer(doc->m_layers, m_displayList, doc->m_nActiveLayer, doc->m_nBlendMode);
+    BlitResult result = composer.ComposeToImage(source, destination, image);
+    ReportBlitFailure(result);
+    return result.Drawn() ? 0 : -1;
+}
+
+void CMirelView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    try {
+        const CWaitCursor wait(m_bPaintWaitCursor != 0);
+        QRect destination;
+        if (ComposeLayers(painter, event->rect(), destination) == 0) {
+            if (theApp.m_pCurrentView == this && theApp.m_pMainWnd && theApp.m_pMainWnd->NavigatorPanel())
+                theApp.m_pMainWnd->NavigatorPanel()->update();
+            // Rows lie bottom-up in the buffer: drawn mirrored, without a copy.
+            const QImage picture = ScreenImage();
+            painter.save();
+            painter.translate(destination.left(), destination.top() + destination.height());
+            painter.scale(1, -1);
+            painter.drawImage(0, 0, picture);
+            painter.restore();
+            m_bFailureShown = false;
+        }
+    } catch (...) {
+        m_paintException = std::current_exception();
+    }
+    if (!m_bAfterPaintQueued) {
+        m_bAfterPaintQueued = true;
+        QTimer::singleShot(0, this, [this] { AfterPaint(); });
+    }
+}
+
+void CMirelView::AfterPaint()
+{
+    m_bAfterPaintQueued = false;
+    CMirelDoc* doc = GetDocument();
+    if (doc && doc->m_nLayerCount > 0 && m_displayList.empty())
+        m_displayList.push_back(0);
+    // One message for a picture that cannot be drawn, not one for every repaint behind it.
+    std::exception_ptr failure = m_paintException;
+    m_paintException = nullptr;
+    if (m_bFailureShown) {
+        m_paintFailure = BlitResult{};
+        return;
+    }
+    if (m_paintFailure.failure || failure) {
+        m_bFailureShown = true;
+        ReportBlitFailure(m_paintFailure);
+        if (failure)
+            RunGuarded([&] { std::rethrow_exception(failure); });
+    }
+}
+
+void CMirelView::resizeEvent(QResizeEvent* event)
+{
+    CView::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void CMirelView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void CMirelView::timerEvent(QTimerEvent* event)
+{
+    CView::timerEvent(event);
+}
+
+void CMirelView::OnActivateView(bool activate, CView* activated, CView* deactivated)
+{
+    RunGuarded([&] {
+        CMirelDoc::TellViewActivation(*this, activate);
+        if (activate) {
+            if (m_nTimer == 0)
+                m_nTimer = startTimer(kViewTimerInterval);
+            CRasterImage* noted = theApp.m_pCurrentView ? theApp.m_pCurrentView->ActiveImage() : nullptr;
+            theApp.m_pCurrentView = this;
+            CMirelDoc* doc = GetDocument();
+            if (doc && doc->GetActiveImage() && doc->GetActiveImage() != noted)
+                doc->SetActiveLayer(doc->m_nActiveLayer, true);
+        } else {
+            if (m_nTimer != 0) {
+                killTimer(m_nTimer);
+                m_nTimer = 0;
+                viewport()->update();
+            }
+            if (theApp.m_pCurrentView == this)
+                theApp.m_pCurrentView = nullptr;
+        }
+        // The current view is the active pane of the active child frame, or none.
+        CView* current = theApp.m_pMainWnd ? theApp.m_pMainWnd->GetActiveView() : nullptr;
+        theApp.m_pCurrentView = dynamic_cast<CMirelView*>(current);
+        CView::OnActivateView(activate, activated, deactivated);
+    });
 }
 
 } // namespace corvale

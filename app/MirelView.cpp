@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "app/ChildFrame.h"
@@ -45,24 +46,58 @@ ViewRect ToViewRect(const QRect& r)
     return ViewRect{r.left(), r.top(), int64_t(r.left()) + r.width(), int64_t(r.top()) + r.height()};
 }
 
-// The screen buffer as an image over the same bytes (rows as they lie in memory, so bottom-up).
-QImage ScreenImage()
+// One bottom-up B, G, R row as top-down 0xFFRRGGBB pixels, four pixels from three words at a time.
+void BgrRowToRgb32(const uint8_t* source, uint32_t* target, int width)
+{
+    int x = 0;
+    for (; x + 4 <= width; x += 4, source += 12) {
+        uint32_t a, b, c;
+        std::memcpy(&a, source, 4);
+        std::memcpy(&b, source + 4, 4);
+        std::memcpy(&c, source + 8, 4);
+        target[x] = 0xFF000000u | (a & 0xFFFFFFu);
+        target[x + 1] = 0xFF000000u | a >> 24 | (b & 0xFFFFu) << 8;
+        target[x + 2] = 0xFF000000u | b >> 16 | (c & 0xFFu) << 16;
+        target[x + 3] = 0xFF000000u | c >> 8;
+    }
+    for (; x < width; ++x, source += 3)
+        target[x] = 0xFF000000u | source[0] | uint32_t(source[1]) << 8 | uint32_t(source[2]) << 16;
+}
+
+// Draws the screen buffer's picture with its top-left corner at the point. A 24-bit picture takes
+// one pass into the window's own pixel format (drawing it in its own format would cost Qt a
+// conversion per paint that is slower than this pass); an indexed one is drawn from the buffer's
+// own bytes, mirrored, since its rows lie bottom-up.
+void DrawScreenBuffer(QPainter& painter, const QPoint& at)
 {
     const BITMAPINFOHEADER& h = theApp.m_screenInfo.bmiHeader;
-    const auto stride = qsizetype(CLayerComposer::DibRowBytes(h.biWidth, h.biBitCount));
-    const QImage::Format format = h.biBitCount == 24  ? QImage::Format_BGR888
-                                  : h.biBitCount == 8 ? QImage::Format_Indexed8
-                                                      : QImage::Format_Mono;
-    QImage image(theApp.m_pScreenBits.get(), h.biWidth, h.biHeight, stride, format);
-    if (h.biBitCount != 24) {
-        QList<QRgb> colours;
-        for (int i = 0; i < (h.biBitCount == 8 ? 256 : 2); ++i) {
-            const RGBQUAD& q = theApp.m_screenInfo.bmiColors[i];
-            colours.push_back(qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue));
-        }
-        image.setColorTable(colours);
+    const int64_t stride = CLayerComposer::DibRowBytes(h.biWidth, h.biBitCount);
+    const uint8_t* bits = theApp.m_pScreenBits.get();
+    if (h.biBitCount == 24) {
+        // Shared by all views, like the screen buffer; used only within one paint.
+        static QImage picture;
+        if (picture.width() < h.biWidth || picture.height() < h.biHeight)
+            picture = QImage(std::max(h.biWidth, picture.width()), std::max(h.biHeight, picture.height()),
+                             QImage::Format_RGB32);
+        for (int y = 0; y < h.biHeight; ++y)
+            BgrRowToRgb32(bits + size_t(h.biHeight - 1 - y) * size_t(stride),
+                          reinterpret_cast<uint32_t*>(picture.scanLine(y)), h.biWidth);
+        painter.drawImage(at, picture, QRect(0, 0, h.biWidth, h.biHeight));
+        return;
     }
-    return image;
+    QImage image(bits, h.biWidth, h.biHeight, qsizetype(stride),
+                 h.biBitCount == 8 ? QImage::Format_Indexed8 : QImage::Format_Mono);
+    QList<QRgb> colours;
+    for (int i = 0; i < (h.biBitCount == 8 ? 256 : 2); ++i) {
+        const RGBQUAD& q = theApp.m_screenInfo.bmiColors[i];
+        colours.push_back(qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue));
+    }
+    image.setColorTable(colours);
+    painter.save();
+    painter.translate(at.x(), at.y() + h.biHeight);
+    painter.scale(1, -1);
+    painter.drawImage(0, 0, image);
+    painter.restore();
 }
 
 // Restores the cursor however the paint ends.
@@ -282,13 +317,7 @@ void CMirelView::paintEvent(QPaintEvent* event)
         if (ComposeLayers(painter, event->rect(), destination) == 0) {
             if (theApp.m_pCurrentView == this && theApp.m_pMainWnd && theApp.m_pMainWnd->NavigatorPanel())
                 theApp.m_pMainWnd->NavigatorPanel()->update();
-            // Rows lie bottom-up in the buffer: drawn mirrored, without a copy.
-            const QImage picture = ScreenImage();
-            painter.save();
-            painter.translate(destination.left(), destination.top() + destination.height());
-            painter.scale(1, -1);
-            painter.drawImage(0, 0, picture);
-            painter.restore();
+            DrawScreenBuffer(painter, destination.topLeft());
             m_bFailureShown = false;
         }
     } catch (...) {

@@ -4,11 +4,17 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <new>
 
 #include "app/ChildFrame.h"
@@ -46,7 +52,7 @@ ViewRect ToViewRect(const QRect& r)
     return ViewRect{r.left(), r.top(), int64_t(r.left()) + r.width(), int64_t(r.top()) + r.height()};
 }
 
-// One bottom-up B, G, R row as top-down 0xFFRRGGBB pixels, four pixels from three words at a time.
+// One row of B, G, R pixels as 0xFFRRGGBB pixels, four pixels from three words at a time.
 void BgrRowToRgb32(const uint8_t* source, uint32_t* target, int width)
 {
     int x = 0;
@@ -64,24 +70,87 @@ void BgrRowToRgb32(const uint8_t* source, uint32_t* target, int width)
         target[x] = 0xFF000000u | source[0] | uint32_t(source[1]) << 8 | uint32_t(source[2]) << 16;
 }
 
+#if defined(__x86_64__)
+// The same, four pixels per byte shuffle. Each load takes 16 bytes for 12, so the last pixels of a
+// row go the plain way and no load reaches past the row.
+__attribute__((target("ssse3"))) void BgrRowToRgb32Shuffled(const uint8_t* source, uint32_t* target, int width)
+{
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    for (; x + 6 <= width; x += 4, source += 12) {
+        const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(_mm_shuffle_epi8(bgr, order), opaque));
+    }
+    BgrRowToRgb32(source, target + x, width - x);
+}
+#endif
+
+using RowConverter = void (*)(const uint8_t*, uint32_t*, int);
+
+RowConverter PickRowConverter()
+{
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("ssse3"))
+        return BgrRowToRgb32Shuffled;
+#endif
+    return BgrRowToRgb32;
+}
+
 // Draws the screen buffer's picture with its top-left corner at the point. A 24-bit picture takes
 // one pass into the window's own pixel format (drawing it in its own format would cost Qt a
 // conversion per paint that is slower than this pass); an indexed one is drawn from the buffer's
 // own bytes, mirrored, since its rows lie bottom-up.
+// Writes a 24-bit picture straight into the window's pixels when the painter draws on a raster image
+// of 32-bit pixels at whole-pixel offsets, within the region the paint may change; false when it
+// does not, and the picture is then drawn through an image.
+bool WriteIntoDevice(QPainter& painter, const QPoint& at, const BITMAPINFOHEADER& h, const uint8_t* bits,
+                     int64_t stride, RowConverter convert)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || painter.hasClipping())
+        return false;
+    auto* device = dynamic_cast<QImage*>(engine->paintDevice());
+    if (!device || device->devicePixelRatio() != 1.0 ||
+        (device->format() != QImage::Format_RGB32 && device->format() != QImage::Format_ARGB32_Premultiplied &&
+         device->format() != QImage::Format_ARGB32))
+        return false;
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return false;
+    const QRect picture(at.x() + int(t.dx()), at.y() + int(t.dy()), h.biWidth, h.biHeight);
+    const QRegion allowed = engine->systemClip().isEmpty() ? QRegion(device->rect()) : engine->systemClip();
+    for (const QRect& r : allowed.intersected(picture.intersected(device->rect()))) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const int row = h.biHeight - 1 - (y - picture.top()); // memory rows are bottom-up
+            convert(bits + size_t(row) * size_t(stride) + 3 * size_t(r.left() - picture.left()),
+                    reinterpret_cast<uint32_t*>(device->scanLine(y)) + r.left(), r.width());
+        }
+    }
+    return true;
+}
+
+// Draws the screen buffer's picture with its top-left corner at the point. A 24-bit picture takes
+// one pass into the window's own pixels (drawn as an image of its own format, Qt would convert it on
+// every paint, more slowly); an indexed one is drawn from the buffer's own bytes, mirrored, since its
+// rows lie bottom-up.
 void DrawScreenBuffer(QPainter& painter, const QPoint& at)
 {
     const BITMAPINFOHEADER& h = theApp.m_screenInfo.bmiHeader;
     const int64_t stride = CLayerComposer::DibRowBytes(h.biWidth, h.biBitCount);
     const uint8_t* bits = theApp.m_pScreenBits.get();
     if (h.biBitCount == 24) {
+        static const RowConverter convert = PickRowConverter();
+        if (WriteIntoDevice(painter, at, h, bits, stride, convert))
+            return;
         // Shared by all views, like the screen buffer; used only within one paint.
         static QImage picture;
         if (picture.width() < h.biWidth || picture.height() < h.biHeight)
             picture = QImage(std::max(h.biWidth, picture.width()), std::max(h.biHeight, picture.height()),
                              QImage::Format_RGB32);
         for (int y = 0; y < h.biHeight; ++y)
-            BgrRowToRgb32(bits + size_t(h.biHeight - 1 - y) * size_t(stride),
-                          reinterpret_cast<uint32_t*>(picture.scanLine(y)), h.biWidth);
+            convert(bits + size_t(h.biHeight - 1 - y) * size_t(stride),
+                    reinterpret_cast<uint32_t*>(picture.scanLine(y)), h.biWidth);
         painter.drawImage(at, picture, QRect(0, 0, h.biWidth, h.biHeight));
         return;
     }

@@ -75,9 +75,17 @@ protected:
     }
 
     // Grabs the view's window and compares every pixel with the model.
-    ::testing::AssertionResult ShowsReference(CMirelView& view)
+    // Grabbed as the window shows it, or rendered into an image of 24-bit pixels, which the view draws
+    // through an image of its own.
+    ::testing::AssertionResult ShowsReference(CMirelView& view, bool intoOtherFormat = false)
     {
-        const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (intoOtherFormat) {
+            QImage other(view.viewport()->size(), QImage::Format_RGB888);
+            other.fill(Qt::magenta);
+            view.viewport()->render(&other);
+            shot = other.convertToFormat(QImage::Format_RGB32);
+        }
         const view_reference::Scene scene = SceneOf(view);
         const auto expected = view_reference::Compose(scene, 0, 0, shot.width(), shot.height());
         if (!expected)
@@ -117,7 +125,7 @@ TEST_F(ViewPaint, EveryZoomAndRepeatShowsTheReferencePicture)
                 for (int pos : {0, 150, 599}) {
                     view.horizontalScrollBar()->setValue(pos);
                     view.verticalScrollBar()->setValue(pos / 2);
-                    ASSERT_TRUE(ShowsReference(view))
+                    ASSERT_TRUE(ShowsReference(view, pos == 150))
                         << "repeat " << repeat << " blend " << blend << " zoom " << zoom << " at " << pos;
                 }
             }

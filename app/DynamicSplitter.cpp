@@ -130,9 +130,10 @@ bool CDynamicSplitter::TrackRowTo(int y)
             }
             m_panes[1][c] = view;
             // The new row shows the same columns as the one above.
+            // The new pane starts where the one it splits from is.
+            view->OnInitialUpdate();
             CopyScroll(m_panes[0][c], view, Qt::Horizontal);
             CopyScroll(m_panes[0][c], view, Qt::Vertical);
-            view->OnInitialUpdate();
         }
         m_nRows = 2;
         m_nSplitY = y;
@@ -168,9 +169,10 @@ bool CDynamicSplitter::TrackColumnTo(int x)
                 return false;
             }
             m_panes[r][1] = view;
+            // The new pane starts where the one it splits from is.
+            view->OnInitialUpdate();
             CopyScroll(m_panes[r][0], view, Qt::Horizontal);
             CopyScroll(m_panes[r][0], view, Qt::Vertical);
-            view->OnInitialUpdate();
         }
         m_nCols = 2;
         m_nSplitX = x;

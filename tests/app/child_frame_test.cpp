@@ -65,8 +65,12 @@ TEST_F(ChildFrameTest, OpensMaximisedWithTheDocumentsTitle)
     EXPECT_TRUE(frame->isMaximized());
     const QString title = QString::fromStdString(document->GetTitle());
     EXPECT_TRUE(title.startsWith("Lumo")) << title.toStdString();
-    // Without an active layer the title is the document's alone.
-    EXPECT_EQ(frame->windowTitle(), title);
+    // A new document's blank layer.
+    EXPECT_EQ(frame->windowTitle().toStdString(),
+              title.toStdString() + ": (1000 x 1000 : 977 KB )   (1:1)   : 8 bits    : Normal   DPI: 300");
+    for (CRasterImage* layer : document->m_layers)
+        delete layer;
+    document->m_layers.clear();
 
     auto* layer = new CRasterImage;
     layer->CreateBlank(8, 1, 1, 0);
@@ -129,8 +133,9 @@ TEST_F(ChildFrameTest, SplitsToTwoByTwoWithTheMinimumPane)
     // Each pane scrolls by itself.
     splitter->GetPane(0, 0)->horizontalScrollBar()->setRange(0, 100);
     splitter->GetPane(0, 1)->horizontalScrollBar()->setRange(0, 100);
+    splitter->GetPane(0, 1)->horizontalScrollBar()->setValue(70);
     splitter->GetPane(0, 0)->horizontalScrollBar()->setValue(40);
-    EXPECT_EQ(splitter->GetPane(0, 1)->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(splitter->GetPane(0, 1)->horizontalScrollBar()->value(), 70);
     EXPECT_NE(splitter->GetPane(0, 0)->horizontalScrollBar(), splitter->GetPane(1, 0)->horizontalScrollBar());
 
     // Moving a bar to within 10 pixels of an edge removes that pane's row or column.

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 
 #include "platform/Exceptions.h"
@@ -19,6 +20,60 @@ constexpr size_t kMapThreshold = SIZE_MAX;
 constexpr size_t kMapThreshold = 64 * 1024;
 #endif
 
+// Mapped buffers freed lately, kept for the next buffer of the same size: a tile
+// evicted to make room for another of its image gives its pages to it instead
+// of the system, saving the unmapping, the page faults and the zeroing. Few and
+// small, so that resident memory still follows the budget.
+class CFreedBuffers {
+public:
+    void* Take(size_t size)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (size_t i = 0; i < m_nCount; ++i) {
+            if (m_held[i].size == size) {
+                void* bytes = m_held[i].bytes;
+                m_nBytes -= size;
+                m_held[i] = m_held[--m_nCount];
+                return bytes;
+            }
+        }
+        return nullptr;
+    }
+    // False when there is no room: the caller unmaps the buffer.
+    bool Keep(void* bytes, size_t size)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_nCount == kMaxBuffers || m_nBytes + size > kMaxBytes)
+            return false;
+        m_held[m_nCount++] = Held{bytes, size};
+        m_nBytes += size;
+        return true;
+    }
+    ~CFreedBuffers()
+    {
+        for (size_t i = 0; i < m_nCount; ++i)
+            munmap(m_held[i].bytes, m_held[i].size);
+    }
+
+private:
+    static constexpr size_t kMaxBuffers = 4;
+    static constexpr size_t kMaxBytes = 2 * 1024 * 1024;
+    struct Held {
+        void* bytes;
+        size_t size;
+    };
+    std::mutex m_mutex;
+    Held m_held[kMaxBuffers] = {};
+    size_t m_nCount = 0;
+    size_t m_nBytes = 0;
+};
+
+CFreedBuffers& FreedBuffers()
+{
+    static CFreedBuffers freed;
+    return freed;
+}
+
 } // namespace
 
 CTileBuffer::CTileBuffer(size_t size)
@@ -27,7 +82,10 @@ CTileBuffer::CTileBuffer(size_t size)
         return;
     void* bytes = nullptr;
     if (size >= kMapThreshold) {
-        bytes = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        bytes = FreedBuffers().Take(size);
+        // Every page of a tile is written at once: mapped in one call, not one fault each.
+        if (!bytes)
+            bytes = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         // Out of mappings (not of memory) the heap still serves.
         m_bMapped = bytes != MAP_FAILED;
         if (!m_bMapped)
@@ -62,8 +120,10 @@ void CTileBuffer::Free()
 {
     if (!m_pBytes)
         return;
-    if (m_bMapped)
-        munmap(m_pBytes, m_nSize);
+    if (m_bMapped) {
+        if (!FreedBuffers().Keep(m_pBytes, m_nSize))
+            munmap(m_pBytes, m_nSize);
+    }
     else
         std::free(m_pBytes);
     m_pBytes = nullptr;

@@ -116,7 +116,7 @@ public:
 
     // TIFF (Tiff.cpp).
     void BeginTiffWrite(const std::string& path);
-    void WriteTiffRow(uint8_t* row); // swaps red and blue in place and back
+    void WriteTiffRow(const uint8_t* row);
     void EndTiffWrite();
     void ReadTiffInfo(const std::string& path);
     void BeginTiffRead(const std::string& path);
@@ -196,6 +196,11 @@ public:
     int m_nBufPos = 0;
     int m_nBufFill = 0;
     std::unique_ptr<uint8_t[]> m_pBuffer;
+    // TIFF reads: the file offset of the buffer's first byte, the file's length
+    // when opened and the end of the current strip's bytes.
+    uint64_t m_nBufOffset = 0;
+    uint64_t m_nReadLength = 0;
+    uint64_t m_nStripEnd = 0;
     int m_nFirstStripOffset = 0;
     int m_nRowsLeft = 0;
     int m_nImageRowBytes = 0;

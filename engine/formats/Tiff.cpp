@@ -95,19 +95,28 @@ int StripRows(const CImageFile& f)
 }
 
 // End of the current strip's bytes: its byte count, never past the file.
-uint64_t StripEnd(CImageFile& f)
+uint64_t StripEnd(const CImageFile& f)
 {
-    const uint64_t length = f.m_file.GetLength();
+    const uint64_t length = f.m_nReadLength;
     const uint64_t start = std::min<uint64_t>(f.m_pStripOffsets[f.m_nStripIndex], length);
     const uint64_t count = f.m_pStripByteCounts ? f.m_pStripByteCounts[f.m_nStripIndex] : length - start;
     return start + std::min(count, length - start);
 }
 
+// The buffer holds file bytes from m_nBufOffset on, read in whole buffers
+// across strip boundaries: strips that follow one another, as most files lay
+// them out, need no seek and no read of their own.
 void StartStrip(CImageFile& f)
 {
-    f.m_nBufPos = f.m_nBufFill = 0;
+    const uint64_t start = f.m_pStripOffsets[f.m_nStripIndex];
     f.m_nStripRows = 0;
-    f.m_file.Seek(static_cast<int64_t>(f.m_pStripOffsets[f.m_nStripIndex]), CFile::begin);
+    f.m_nStripEnd = StripEnd(f);
+    if (start >= f.m_nBufOffset && start - f.m_nBufOffset <= static_cast<uint64_t>(f.m_nBufFill)) {
+        f.m_nBufPos = static_cast<int>(start - f.m_nBufOffset);
+    } else {
+        f.m_nBufOffset = start;
+        f.m_nBufPos = f.m_nBufFill = 0;
+    }
 }
 
 // Moves on to the next strip when the current one has given all its rows.
@@ -121,37 +130,63 @@ void NextRow(CImageFile& f)
     --f.m_nRowsLeft;
 }
 
+// Bytes of the current strip in the buffer from the read position on.
+size_t StripBytesBuffered(const CImageFile& f)
+{
+    const uint64_t at = f.m_nBufOffset + static_cast<uint64_t>(f.m_nBufPos);
+    const uint64_t inStrip = at < f.m_nStripEnd ? f.m_nStripEnd - at : 0;
+    return static_cast<size_t>(std::min<uint64_t>(inStrip, static_cast<uint64_t>(f.m_nBufFill - f.m_nBufPos)));
+}
+
 bool RefillFromStrip(CImageFile& f)
 {
-    const uint64_t end = StripEnd(f);
-    const uint64_t at = f.m_file.GetPosition();
-    const size_t want = at < end ? static_cast<size_t>(std::min<uint64_t>(end - at, f.m_nBufferSize)) : 0;
-    f.m_nBufFill = want ? static_cast<int>(f.m_file.Read(f.m_pBuffer.get(), want)) : 0;
+    const uint64_t at = f.m_nBufOffset + static_cast<uint64_t>(f.m_nBufPos);
+    if (at >= f.m_nStripEnd) {
+        return false;
+    }
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(f.m_nReadLength - at, f.m_nBufferSize));
+    f.m_nBufOffset = at;
     f.m_nBufPos = 0;
-    return f.m_nBufFill > 0;
+    f.m_nBufFill = static_cast<int>(f.m_file.ReadAt(at, f.m_pBuffer.get(), want));
+    return StripBytesBuffered(f) > 0;
 }
 
 int NextStripByte(CImageFile& f)
 {
-    if (f.m_nBufPos == f.m_nBufFill && !RefillFromStrip(f)) {
+    if (StripBytesBuffered(f) == 0 && !RefillFromStrip(f)) {
         return -1;
     }
     return f.m_pBuffer[f.m_nBufPos++];
 }
 
+// Swaps red and blue of the pixels from the one holding byte from to the last
+// that ends by byte to of a row.
+void SwapRedBlueBetween(uint8_t* row, size_t from, size_t to)
+{
+    for (size_t k = from / 3; 3 * k + 3 <= to; ++k) {
+        std::swap(row[3 * k], row[3 * k + 2]);
+    }
+}
+
 // Copies count bytes of the strip to every step-th byte of dst; stops at the
-// strip's end. Answers the bytes copied.
-size_t TakeStripBytes(CImageFile& f, uint8_t* dst, size_t count, size_t step)
+// strip's end. With swap (step 1), the red and blue of every whole pixel are
+// swapped as soon as its bytes are in, while they are still in the cache.
+// Answers the bytes copied.
+size_t TakeStripBytes(CImageFile& f, uint8_t* dst, size_t count, size_t step, bool swap = false)
 {
     size_t taken = 0;
     while (taken < count) {
-        if (f.m_nBufPos == f.m_nBufFill && !RefillFromStrip(f)) {
+        if (StripBytesBuffered(f) == 0 && !RefillFromStrip(f)) {
             break;
         }
-        const size_t n = std::min(count - taken, static_cast<size_t>(f.m_nBufFill - f.m_nBufPos));
+        const size_t n = std::min(count - taken, StripBytesBuffered(f));
         const uint8_t* src = f.m_pBuffer.get() + f.m_nBufPos;
         if (step == 1) {
             std::memcpy(dst + taken, src, n);
+            if (swap) {
+                // A pixel that began in the bytes before is completed here.
+                SwapRedBlueBetween(dst, taken, taken + n);
+            }
         } else {
             for (size_t i = 0; i < n; ++i) {
                 dst[(taken + i) * step] = src[i];
@@ -163,21 +198,29 @@ size_t TakeStripBytes(CImageFile& f, uint8_t* dst, size_t count, size_t step)
     return taken;
 }
 
-// One row of the strip (every step-th byte of dst); answers the bytes stored.
-size_t ReadStripRow(CImageFile& f, uint8_t* dst, size_t count, size_t step)
+// One row of the strip (every step-th byte of dst), red and blue swapped when
+// swap; answers the bytes stored.
+size_t ReadStripRow(CImageFile& f, uint8_t* dst, size_t count, size_t step, bool swap)
 {
     NextRow(f);
     if (f.m_nCompression != static_cast<int>(kPackBits)) {
-        return TakeStripBytes(f, dst, count, step);
+        return TakeStripBytes(f, dst, count, step, swap);
     }
-    return DecodePackBits([&f] { return NextStripByte(f); },
-                          [dst, step](size_t i, uint8_t v) { dst[i * step] = v; }, count);
+    const size_t got = DecodePackBits([&f] { return NextStripByte(f); },
+                                      [dst, step](size_t i, uint8_t v) { dst[i * step] = v; }, count);
+    if (swap) {
+        SwapRedBlueBetween(dst, 0, got);
+    }
+    return got;
 }
 
-void SwapRedBlue(uint8_t* row, size_t pixels)
+// n pixels from src to dst with red and blue swapped.
+void CopySwappingRedBlue(uint8_t* dst, const uint8_t* src, size_t pixels)
 {
-    for (size_t k = 0; k < pixels; ++k) {
-        std::swap(row[3 * k], row[3 * k + 2]);
+    for (size_t k = 0; k < pixels; ++k, dst += 3, src += 3) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
     }
 }
 
@@ -258,21 +301,20 @@ void CImageFile::BeginTiffWrite(const std::string& path)
     m_nRowsLeft = m_nHeight;
 }
 
-void CImageFile::WriteTiffRow(uint8_t* row)
+void CImageFile::WriteTiffRow(const uint8_t* row)
 {
     --m_nRowsLeft;
     const auto rowBytes = static_cast<size_t>(m_nImageRowBytes);
-    if (m_nBits == 24) {
-        SwapRedBlue(row, static_cast<size_t>(m_nWidth));
-    }
     if (m_nBufFill + m_nImageRowBytes > m_nBufferSize) {
         WriteWaiting(*this);
     }
-    std::memcpy(m_pBuffer.get() + m_nBufFill, row, rowBytes);
-    m_nBufFill += m_nImageRowBytes;
+    // The file holds red, green, blue: swapped on the way into the buffer.
     if (m_nBits == 24) {
-        SwapRedBlue(row, static_cast<size_t>(m_nWidth));
+        CopySwappingRedBlue(m_pBuffer.get() + m_nBufFill, row, static_cast<size_t>(m_nWidth));
+    } else {
+        std::memcpy(m_pBuffer.get() + m_nBufFill, row, rowBytes);
     }
+    m_nBufFill += m_nImageRowBytes;
     m_nStripBytes += m_nImageRowBytes;
     ++m_nStripRows;
     if (m_nStripRows == m_nRowsPerStrip || m_nRowsLeft == 0) {
@@ -386,16 +428,17 @@ void CImageFile::BeginTiffRead(const std::string& path)
         static_cast<int>(std::min<uint32_t>(m_pStripOffsets[0], std::numeric_limits<int>::max()));
     m_nRowsLeft = dir.planar ? 3 * m_nHeight : m_nHeight;
     m_nStripIndex = 0;
+    m_nReadLength = m_file.GetLength();
+    m_nBufOffset = 0;
+    m_nBufPos = m_nBufFill = 0;
     StartStrip(*this);
 }
 
 size_t CImageFile::ReadTiffRow(uint8_t* row)
 {
     const auto rowBytes = static_cast<size_t>(m_nImageRowBytes);
-    const size_t got = ReadStripRow(*this, row, rowBytes, 1);
-    if (m_nBits == 24) {
-        SwapRedBlue(row, got / 3);
-    } else if (m_nBits == 1) {
+    const size_t got = ReadStripRow(*this, row, rowBytes, 1, m_nBits == 24);
+    if (m_nBits == 1) {
         if (m_bInvert) {
             for (size_t i = 0; i < got; ++i) {
                 row[i] = static_cast<uint8_t>(~row[i]);
@@ -410,7 +453,7 @@ size_t CImageFile::ReadTiffRow(uint8_t* row)
 
 size_t CImageFile::ReadTiffPlaneRow(uint8_t* component)
 {
-    return ReadStripRow(*this, component, static_cast<size_t>(m_nWidth), 3);
+    return ReadStripRow(*this, component, static_cast<size_t>(m_nWidth), 3, false);
 }
 
 void CImageFile::EndTiffRead()

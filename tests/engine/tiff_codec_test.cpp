@@ -234,6 +234,50 @@ TEST_F(TiffCodec, EveryStripAtItsOwnOffset)
     EXPECT_TRUE(a == b);
 }
 
+// 24-bit strips read through a buffer that ends inside a pixel: in the file's
+// order, and moved to the end in reverse order with gaps of odd lengths, so
+// that neither a strip nor the buffer starts on a pixel.
+TEST_F(TiffCodec, ColourPixelsAcrossBufferAndStripEnds)
+{
+    CRasterImage image;
+    FillPattern(image, 701, 300, 24);
+    CImageFile().SaveImage(Scratch("rgb.tif"), image, 2);
+    const Bytes f = ReadBytes(Scratch("rgb.tif"));
+    CRasterImage loaded;
+    CImageFile().LoadImage(Scratch("rgb.tif"), loaded, 0);
+    EXPECT_TRUE(ImageRgb(loaded) == ImageRgb(image));
+
+    // The strip tables from the directory: tags 273 and 279, LONG arrays.
+    const uint32_t ifd = GetLE32(&f[4]);
+    uint32_t offsets = 0, counts = 0, strips = 0;
+    for (uint16_t i = 0, n = GetLE16(&f[ifd]); i < n; ++i) {
+        const uint8_t* e = &f[ifd + 2 + 12 * i];
+        if (GetLE16(e) == 273) {
+            strips = GetLE32(e + 4);
+            offsets = GetLE32(e + 8);
+        } else if (GetLE16(e) == 279) {
+            counts = GetLE32(e + 8);
+        }
+    }
+    ASSERT_GT(strips, 3u);
+    Bytes moved = f;
+    for (uint32_t s = strips; s-- > 0;) {
+        const uint32_t from = GetLE32(&f[offsets + 4 * s]);
+        const uint32_t count = GetLE32(&f[counts + 4 * s]);
+        moved.insert(moved.end(), 1 + s % 5, 0xAB);
+        PutLE32(&moved[offsets + 4 * s], uint32_t(moved.size()));
+        moved.insert(moved.end(), f.begin() + from, f.begin() + from + count);
+    }
+    WriteBytes(Scratch("moved.tif"), moved);
+    CRasterImage shuffled;
+    CImageFile().LoadImage(Scratch("moved.tif"), shuffled, 0);
+    EXPECT_TRUE(ImageRgb(shuffled) == ImageRgb(image));
+    // Pillow reads the moved file alike.
+    const Decoded d = DecodeWithPillow(Scratch("moved.tif"), m_dir.Path());
+    ASSERT_TRUE(d.ok);
+    EXPECT_TRUE(d.rgb == ImageRgb(image));
+}
+
 TEST_F(TiffCodec, PackBitsRowsAndTheirEnds)
 {
     // 4 x 2, 8 bits, one strip: row 1 is a literal of 6 bytes cut at 4,

@@ -39,14 +39,14 @@ void CPrintGeometry::ComputeGeometry(const CDriverSettings& settings)
     const int mode = settings.m_nPrintMODE;
     if (mode < 0 || mode >= kModeCount)
         throw drivererror::kUnsupportedMode;
-    m_bFourHead = ActiveModel().slantedHeads;
+    m_bSlantedHeads = ActiveModel().slantedHeads;
     m_nXi = kXi[mode];
     m_nX.fill(0);
     m_nBiComp.fill(0);
     m_nYOffset.fill(0);
     m_nSlant = 0;
     m_nSlantTable.fill(0);
-    if (m_bFourHead)
+    if (m_bSlantedHeads)
         ComputeFourHead(settings);
     else
         ComputeTwelveHead(settings);
@@ -153,7 +153,7 @@ void CPrintGeometry::ComputeFourHead(const CDriverSettings& s)
 
 int CPrintGeometry::Head(int colour, int row) const
 {
-    return m_bFourHead ? colour : 3 * colour + row / kNozzleRows;
+    return m_bSlantedHeads ? colour : 3 * colour + row / kNozzleRows;
 }
 
 int CPrintGeometry::WindowOffset(int colour, int row, bool forward) const
@@ -165,7 +165,7 @@ int CPrintGeometry::UnshiftedOffset(int colour, int row, bool forward) const
 {
     const int head = Head(colour, row);
     const int base = forward ? m_nMaxX : m_nMaxX - m_nBiComp[head];
-    if (m_bFourHead)
+    if (m_bSlantedHeads)
         return base - m_nX[head] - m_nSlantTable[row];
     return base - m_nX[head];
 }

@@ -54,7 +54,7 @@ private:
     void ComputeFourHead(const CDriverSettings& settings);
     int Head(int colour, int row) const;
     int UnshiftedOffset(int colour, int row, bool forward) const;
-    bool m_bFourHead = false;
+    bool m_bSlantedHeads = false;
 };
 
 } // namespace corvale

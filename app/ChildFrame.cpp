@@ -10,6 +10,7 @@
 #include "app/MirelApp.h"
 #include "app/MirelDoc.h"
 #include "app/MirelView.h"
+#include "app/ToolBarArt.h"
 #include "engine/ErrorReport.h"
 #include "engine/RasterImage.h"
 #include "platform/StringTable.h"
@@ -53,6 +54,7 @@ std::string FormatChildTitleLayer(const ChildTitleLayer& layer)
 CChildFrame::CChildFrame(CDocument* document) : m_pDocument(document)
 {
     setObjectName(QStringLiteral("childFrame"));
+    setWindowIcon(ProgramIcon());
     OnCommand(ID_NEXT_PANE, [this] { m_wndSplitter->ActivateNext(false); });
     OnCommand(ID_PREV_PANE, [this] { m_wndSplitter->ActivateNext(true); });
 }

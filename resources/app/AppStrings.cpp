@@ -24,7 +24,7 @@ const StringEntry theAppStrings[] = {
     {IDS_MEMORY_INFO,
      "Total Physical Memory:\t\t%d (KB)\nAvailalde Physical Memory:\t%d (KB)\nTotal Availalde Memory:\t\t%d "
      "(KB)\nSystem Resources:\t\t%d %%",
-     "物理内存总量：\t\t%d (KB)\n可用物理内存：\t\t%d (KB)\n可用内存总量：\t\t%d (KB)\n系统资源：\t\t%d %%"},
+     "物理内存总量：\t\t%d (KB)\n可用物理内存：\t\t%d (KB)\n可用内存总量：\t\t%d (KB)\n系统资源：\t\t\t%d %%"},
     {IDS_DISK_SPACE, "Current Disk(%c:) Avail Space:\t%d (MB)", "当前磁盘(%c:)可用空间：\t%d (MB)"},
     {IDS_TOO_SMALL_SIZE, "Too Small Size", "尺寸太小"},
     {IDS_INCORRECT_BIT_COUNT, "Incorrect Bit Count", "位数不正确"},

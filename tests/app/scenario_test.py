@@ -15,87 +15,8 @@ import sys
 import tempfile
 import time
 
-from PIL import Image
-
-LAYERS_COLOUR = (240, 170, 90)     # the middle sheet of the Layers button
-NAVIGATOR_COLOUR = (200, 225, 200)  # the thumbnail of the Navigator button
-TOOLBAR_BAND = 160                  # the tool bar lies in the top rows of the window
-
-
-def fail(message):
-    print("FAIL:", message)
-    sys.exit(1)
-
-
-def require(tool):
-    path = shutil.which(tool)
-    if path is None:
-        fail(tool + " is missing (scripts/setup.sh installs it)")
-    return path
-
-
-def wait_for(what, check, limit=60.0):
-    # Polls until the program has done what was asked; the limit only ends a hung run.
-    end = time.monotonic() + limit
-    while time.monotonic() < end:
-        value = check()
-        if value:
-            return value
-        time.sleep(0.1)
-    fail("timed out waiting for " + what)
-
-
-class Display:
-    def __init__(self):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(
-            [require("Xvfb"), "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                fail("Xvfb did not start")
-            number += chunk
-        os.close(read)
-        self.name = ":" + number.decode().strip()
-
-    def env(self):
-        env = dict(os.environ)
-        env["DISPLAY"] = self.name
-        return env
-
-    def xdotool(self, *args, check=True):
-        result = subprocess.run([require("xdotool")] + list(args), env=self.env(), capture_output=True, text=True)
-        if check and result.returncode != 0:
-            fail("xdotool " + " ".join(args) + ": " + result.stderr)
-        return result.stdout.strip()
-
-    def visible_windows(self, pattern):
-        out = self.xdotool("search", "--onlyvisible", "--name", pattern, check=False)
-        return [w for w in out.split() if w]
-
-    def screenshot(self, path):
-        subprocess.run([require("import"), "-display", self.name, "-window", "root", path], check=True)
-        return Image.open(path).convert("RGB")
-
-    def close(self):
-        self.server.terminate()
-        self.server.wait()
-
-
-def find_colour(image, colour, top):
-    width = image.size[0]
-    pixels = image.load()
-    found = [(x, y) for y in range(top, min(top + TOOLBAR_BAND, image.size[1])) for x in range(width)
-             if pixels[x, y] == colour]
-    if not found:
-        return None
-    xs = sorted(p[0] for p in found)
-    ys = sorted(p[1] for p in found)
-    return xs[len(xs) // 2], ys[len(ys) // 2]
-
+from xsession import (LAYERS_COLOUR, NAVIGATOR_COLOUR, Display, fail, find_colour, make_folders,
+                      program_env, require, wait_for)
 
 def read_profile(path):
     sections = {}
@@ -117,19 +38,11 @@ def main():
     root = tempfile.mkdtemp(prefix="corvale-scenario.")
     display = Display()
     try:
-        profile_dir = os.path.join(root, "profile")
-        for folder in ("profile", "config", "swap", "runtime"):
-            os.makedirs(os.path.join(root, folder), mode=0o700)
+        profile_dir = make_folders(root)
         design = os.path.join(source, "samples", "motif.group")
         with open(os.path.join(profile_dir, "Corvale.INI"), "w") as f:
             f.write("[Recent File List]\nFile1=%s\n" % design)
-        env = display.env()
-        env.update({"QT_QPA_PLATFORM": "xcb", "CORVALE_PROFILE_DIR": profile_dir,
-                    "XDG_CONFIG_HOME": os.path.join(root, "config"), "TMPDIR": os.path.join(root, "swap"),
-                    "XDG_RUNTIME_DIR": os.path.join(root, "runtime"),
-                    "LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"})
-        env.pop("LC_MESSAGES", None)
-        run = subprocess.Popen([program], env=env, cwd=root)
+        run = subprocess.Popen([program], env=program_env(display, root, "C.UTF-8"), cwd=root)
 
         window = wait_for("the main window", lambda: display.visible_windows("^Lumo"))[0]
         display.xdotool("windowmove", window, "0", "0")

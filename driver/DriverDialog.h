@@ -7,6 +7,9 @@
 
 #include "driver/DataExchange.h"
 
+#include <string>
+#include <vector>
+
 namespace corvale {
 
 // End results of a dialog and answers of a message box.
@@ -18,6 +21,8 @@ class IDialogView : public IDialogControls {
 public:
     virtual void EnableControl(int id, bool enable) = 0;
     virtual void ShowControl(int id, bool show) = 0;
+    // Replaces a list's entries; none is selected afterwards.
+    virtual void SetListItems(int id, const std::vector<std::string>& items) = 0;
     // Ends the modal run with that result.
     virtual void EndDialog(int result) = 0;
     // The focus to the next control in tab order.

@@ -1,5 +1,6 @@
 #include "driver/dialogs/DialogView.h"
 
+#include "driver/libraries/TaskGuard.h"
 #include "platform/StringTable.h"
 
 #include <QCheckBox>
@@ -39,7 +40,7 @@ CDialogView::~CDialogView()
 int CDialogView::Run()
 {
     m_logic.Attach(this);
-    m_logic.OnInitDialog();
+    Handle([this] { m_logic.OnInitDialog(); });
     const int result = exec();
     m_logic.Attach(nullptr);
     return result;
@@ -84,6 +85,22 @@ QPushButton* CDialogView::MakeButton(int id, const QString& text)
         button->setAutoDefault(true);
         button->setDefault(id == kIdOk);
     }
+    return button;
+}
+
+void CDialogView::Handle(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        ReportCurrentFailure();
+    }
+}
+
+QPushButton* CDialogView::MakeCommand(int id, const QString& text, std::function<void()> handler)
+{
+    QPushButton* button = MakeButton(id, text);
+    connect(button, &QPushButton::clicked, this, [this, handler] { Handle(handler); });
     return button;
 }
 
@@ -152,6 +169,17 @@ void CDialogView::ShowControl(int id, bool show)
         control->setVisible(show);
 }
 
+void CDialogView::SetListItems(int id, const std::vector<std::string>& items)
+{
+    auto* list = qobject_cast<QComboBox*>(Control(id));
+    if (list == nullptr)
+        return;
+    list->clear();
+    for (const std::string& item : items)
+        list->addItem(QString::fromStdString(item));
+    list->setCurrentIndex(-1);
+}
+
 void CDialogView::EndDialog(int result)
 {
     done(result);
@@ -172,10 +200,10 @@ void CDialogView::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        m_logic.OnOK();
+        Handle([this] { m_logic.OnOK(); });
         return;
     case Qt::Key_Escape:
-        m_logic.OnCancel();
+        Handle([this] { m_logic.OnCancel(); });
         return;
     default:
         QDialog::keyPressEvent(event);
@@ -184,7 +212,7 @@ void CDialogView::keyPressEvent(QKeyEvent* event)
 
 void CDialogView::reject()
 {
-    m_logic.OnCancel();
+    Handle([this] { m_logic.OnCancel(); });
 }
 
 } // namespace corvale

@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -41,6 +43,7 @@ public:
     void SetFocus(int id) override;
     void EnableControl(int id, bool enable) override;
     void ShowControl(int id, bool show) override;
+    void SetListItems(int id, const std::vector<std::string>& items) override;
     void EndDialog(int result) override;
     void NextControl() override;
     void Invalidate() override;
@@ -52,6 +55,11 @@ protected:
     QPushButton* MakeButton(int id, const QString& text);
     QLabel* MakeLabel(int id, const QString& text);
     QWidget* Control(int id) const;
+    // Runs a handler of the logic; whatever it raises is shown here, since
+    // nothing thrown may leave a Qt event handler.
+    void Handle(const std::function<void()>& handler);
+    // A button whose click runs the handler.
+    QPushButton* MakeCommand(int id, const QString& text, std::function<void()> handler);
 
     void keyPressEvent(QKeyEvent* event) override;
     void reject() override;

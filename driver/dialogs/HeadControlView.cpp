@@ -102,13 +102,11 @@ CHeadControlView::CHeadControlView(CHeadControlDlg& dialog)
         {kIdOk, Localized("Ok", "确定"), &Dlg::OnOK},
     };
     for (const auto& c : commands) {
-        QPushButton* button = MakeButton(c.id, c.text);
         auto handler = c.handler;
-        connect(button, &QPushButton::clicked, this, [this, handler] { (m_dialog.*handler)(); });
-        buttons->addWidget(button);
+        buttons->addWidget(MakeCommand(c.id, c.text, [this, handler] { (m_dialog.*handler)(); }));
     }
-    connect(headList, &QComboBox::activated, this, [this] { m_dialog.OnHeadSelChange(); });
-    connect(all, &QCheckBox::clicked, this, [this] { m_dialog.OnAllClicked(); });
+    connect(headList, &QComboBox::activated, this, [this] { Handle([this] { m_dialog.OnHeadSelChange(); }); });
+    connect(all, &QCheckBox::clicked, this, [this] { Handle([this] { m_dialog.OnAllClicked(); }); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -130,7 +128,7 @@ void CHeadControlView::paintEvent(QPaintEvent* event)
     painter.setFont(font);
     painter.setPen(QPen(Qt::black, 1));
     CQtCurvePainter curves(painter);
-    m_dialog.OnPaint(curves, area);
+    Handle([&] { m_dialog.OnPaint(curves, area); });
 }
 
 } // namespace corvale

@@ -1,8 +1,12 @@
 #include "driver/dialogs/QtDriverUi.h"
 
 #include "driver/HeadControlDlg.h"
+#include "driver/ImportantSetupDlg.h"
+#include "driver/PrintSetupDlg.h"
 #include "driver/dialogs/DialogView.h"
 #include "driver/dialogs/HeadControlView.h"
+#include "driver/dialogs/ImportantSetupView.h"
+#include "driver/dialogs/PrintSetupView.h"
 #include "driver/models/ModelProfile.h"
 
 #include <QApplication>
@@ -78,6 +82,14 @@ int CQtDriverUi::DoModal(CDriverDialog& dialog)
         return m_headless.DoModal(dialog);
     if (auto* headControl = dynamic_cast<CHeadControlDlg*>(&dialog)) {
         CHeadControlView view(*headControl);
+        return view.Run();
+    }
+    if (auto* printSetup = dynamic_cast<CPrintSetupDlg*>(&dialog)) {
+        CPrintSetupView view(*printSetup);
+        return view.Run();
+    }
+    if (auto* important = dynamic_cast<CImportantSetupDlg*>(&dialog)) {
+        CImportantSetupView view(*important);
         return view.Run();
     }
     return kIdCancel;

@@ -5,6 +5,7 @@
 
 #include "driver/DriverSettings.h"
 #include "driver/HeadBanks.h"
+#include "driver/PrintSetupDlg.h"
 #include "driver/PrintTask.h"
 #include "driver/SetupOptions.h"
 #include "driver/libraries/TaskGuard.h"
@@ -103,7 +104,18 @@ int QelDriverSetOption(int flags)
 
 void QelDriverSet(void)
 {
-    // The Print Setup dialog joins here; until then nothing changes.
+    try {
+        CPrintSetupDlg dialog;
+        dialog.m_nOptions = theSetupOptions;
+        dialog.FromSettings(theDriverSettings);
+        if (dialog.DoModal() != kIdOk)
+            return;
+        dialog.ToSettings(theDriverSettings);
+        theDriverSettings.SaveBasic();
+    } catch (...) {
+        // Nothing thrown crosses to the caller.
+        ReportCurrentFailure();
+    }
 }
 
 int QelGetBidirection(void)

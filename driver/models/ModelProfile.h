@@ -64,8 +64,15 @@ struct CModelProfile {
     // A download of all heads still reads the temperatures after a bank failed.
     bool readsTemperaturesAfterBankFailure;
 
+    // Important Setup: the head geometry goes to and from the printer as
+    // signed bytes relative to nominal positions behind a guard value
+    // (otherwise as 16-bit positions), and Ok wants the heads in order.
+    bool relativeHeadGeometry;
+    bool checksHeadOrder;
+
     // Print modes.
     const char* modeLongNames[7]; // QelGetModeSpec
+    const char* setupModeNames[7]; // the Print Setup dialog's mode list
     double modeResolutionX[7];    // QelGetRes
     double modeResolutionY[7];
 };

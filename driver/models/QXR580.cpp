@@ -37,8 +37,12 @@ const CModelProfile kQXR580 = {
     .singleHeadEfMin = 0.5,
     .singleHeadEfMax = 1.5,
     .readsTemperaturesAfterBankFailure = true,
+    .relativeHeadGeometry = false,
+    .checksHeadOrder = true,
     .modeLongNames = {"Test   Mode", "200 2   PASS", "200 4-2 PASS", "200 3   PASS", "200 6-3 PASS",
                       "200 4   PASS", "400 DPI"},
+    .setupModeNames = {"Test Mode", "200  2    PASS", "200  4-2 PASS", "200  3    PASS", "200  6-3 PASS",
+                       "200  4    PASS", "400  DPI"},
     .modeResolutionX = {180.0, 180.0, 180.0, 180.0, 180.0, 180.0, 360.0},
     .modeResolutionY = {196.48, 196.48, 196.48, 196.48, 196.48, 196.48, 392.95},
 };

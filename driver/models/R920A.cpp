@@ -38,8 +38,12 @@ const CModelProfile kR920A = {
     .singleHeadEfMin = 0.2,
     .singleHeadEfMax = 2.0,
     .readsTemperaturesAfterBankFailure = false,
+    .relativeHeadGeometry = true,
+    .checksHeadOrder = false,
     .modeLongNames = {"Test Mode", "200 2   PASS", "200 4-2 PASS", "200 3   PASS", "200 6-3 PASS",
                       "200 4   PASS", "400 DPI"},
+    .setupModeNames = {"Test   Mode", "200  2    PASS", "200  4-2 PASS", "200  3    PASS", "200  6-3 PASS",
+                       "200  4     PASS", "400  DPI"},
     .modeResolutionX = {180.0, 180.0, 180.0, 180.0, 180.0, 180.0, 360.0},
     .modeResolutionY = {185.24, 370.48, 370.48, 555.72, 555.72, 740.96, 370.48},
 };

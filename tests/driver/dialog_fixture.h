@@ -25,6 +25,11 @@ public:
     void SetFocus(int id) override { focus = id; }
     void EnableControl(int id, bool enable) override { enabled[id] = enable; }
     void ShowControl(int id, bool show) override { shown[id] = show; }
+    void SetListItems(int id, const std::vector<std::string>& items) override
+    {
+        lists[id] = items;
+        selections[id] = -1;
+    }
     void EndDialog(int r) override { result = r; }
     void NextControl() override { ++nextControls; }
     void Invalidate() override { ++invalidated; }
@@ -37,6 +42,7 @@ public:
     std::map<int, int> selections;
     std::map<int, bool> enabled;
     std::map<int, bool> shown;
+    std::map<int, std::vector<std::string>> lists;
     int focus = 0;
     int result = 0;
     int nextControls = 0;

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -52,6 +53,12 @@ template <class T = QWidget> T* Control(QWidget* dialog, int id)
     return control;
 }
 
+// A click on a check box's indicator, wherever its text ends.
+inline void ClickCheck(QWidget* check)
+{
+    QTest::mouseClick(check, Qt::LeftButton, Qt::KeyboardModifiers(), QPoint(6, check->height() / 2));
+}
+
 // Runs `step` with the modal widget of type T once one is open; gives up
 // (and fails) when none opens while the event loop turns.
 template <class T> void WhenModal(std::function<void(T*)> step, int tries = 2000)
@@ -69,12 +76,30 @@ template <class T> void WhenModal(std::function<void(T*)> step, int tries = 2000
     });
 }
 
+// Runs `step` with the modal window of that title once it is the active one.
+inline void WhenWindow(const QString& title, std::function<void(QWidget*)> step, int tries = 2000)
+{
+    QTimer::singleShot(1, [title, step, tries] {
+        QWidget* widget = QApplication::activeModalWidget();
+        if (widget != nullptr && widget->windowTitle() == title) {
+            step(widget);
+            return;
+        }
+        if (tries <= 0) {
+            ADD_FAILURE() << "no window " << title.toStdString();
+            return;
+        }
+        WhenWindow(title, step, tries - 1);
+    });
+}
+
 // Answers the next message box with the button whose text starts with
 // `button`, recording its text.
 inline void AnswerMessage(std::string& text, const QString& button = QString())
 {
     WhenModal<QMessageBox>([&text, button](QMessageBox* box) {
         text = box->text().toStdString();
+        EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
         for (QAbstractButton* b : box->buttons())
             if (button.isEmpty() || b->text().remove(QLatin1Char('&')).startsWith(button)) {
                 b->click();

@@ -97,7 +97,7 @@ TEST_F(HeadControlDialogTest, DownloadShowsTheBanksAndTheGraphAndOkKeepsTheEfOfE
         auto* ef = Control<QLineEdit>(d, Dlg::kEfEdit);
         EXPECT_EQ(ef->text(), "0.9");
 
-        QTest::mouseClick(Control<QCheckBox>(d, Dlg::kAllHeads), Qt::LeftButton);
+        ClickCheck(Control<QCheckBox>(d, Dlg::kAllHeads));
         QTest::mouseClick(Control<QPushButton>(d, Dlg::kDownload), Qt::LeftButton);
         EXPECT_EQ(ef->text(), "1");
         EXPECT_EQ(Control<QLineEdit>(d, Dlg::kTemperatureEdits[3])->text(), "24.8");

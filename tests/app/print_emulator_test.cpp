@@ -4,7 +4,9 @@
 // the sample design, once per library.
 #include "printing_fixture.h"
 
+#include <QComboBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include "emulator/EmulatorOptions.h"
@@ -185,6 +187,51 @@ TEST_F(PrintToEmulator, AMissingLibraryIsReportedAndTheJobCancelled)
     EXPECT_EQ(services.MessageTexts(), (std::vector<std::string>{LoadString(IDS_PRINTER_NOT_INSTALLED),
                                                                  LoadString(IDS_PRINT_CANCELED)}));
     EXPECT_FALSE(theDriverModule.IsLoaded());
+}
+
+TEST_F(PrintToEmulator, FilePrintSetupShowsTheLibrarysOwnDialogAndOkReachesItsIniFile)
+{
+    const struct {
+        const char* library;
+        int model;
+        bool heads;
+    } printers[] = {{"R920A", kR920AModel, true}, {"QXR580", 0, false}};
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.library);
+        WriteDriverIni(p.library, 0, false);
+        WriteProfile("Printer", "Model", std::to_string(p.model));
+        ASSERT_TRUE(StartProgram());
+        bool shown = false;
+        int tries = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (++tries > 5000)
+                watch.stop();
+            if (dialog == nullptr || dialog->windowTitle() != "Print Setup")
+                return;
+            watch.stop();
+            shown = true;
+            EXPECT_EQ(dialog->findChild<QWidget*>("ctl4027") != nullptr, p.heads);
+            auto* modes = dialog->findChild<QComboBox*>("ctl6004");
+            auto* ok = dialog->findChild<QPushButton*>("ctl6007");
+            ASSERT_NE(modes, nullptr);
+            ASSERT_NE(ok, nullptr);
+            modes->setFocus();
+            QTest::keyClick(modes, Qt::Key_Down);
+            QTest::keyClick(modes, Qt::Key_Down);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        watch.start(1);
+        ClickMenuItem("menuFile", ID_PRINT_SETUP);
+        EXPECT_TRUE(shown);
+        std::ifstream ini(profileDir / (std::string(p.library) + ".INI"));
+        const std::string text((std::istreambuf_iterator<char>(ini)), {});
+        EXPECT_NE(text.find("PrintMODE=2"), std::string::npos) << text;
+        EXPECT_TRUE(services.messages.empty());
+        EXPECT_EQ(DriverMessages(), "");
+        StopProgram();
+    }
 }
 
 } // namespace

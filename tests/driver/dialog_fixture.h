@@ -5,6 +5,7 @@
 
 #include "driver/DriverDialog.h"
 #include "driver/DriverUi.h"
+#include "recording_ui.h"
 
 #include <deque>
 #include <functional>
@@ -56,12 +57,8 @@ private:
     }
 };
 
-class CScriptedUi : public IDriverUi {
+class CScriptedUi : public CRecordingUi {
 public:
-    void ShowMessage(const std::string& text, int helpContext) override
-    {
-        messages.push_back(std::to_string(helpContext) + "\t" + text);
-    }
     bool AskYesNo(const std::string& text, int helpContext) override
     {
         questions.push_back(std::to_string(helpContext) + "\t" + text);
@@ -84,11 +81,10 @@ public:
     std::vector<std::string> Messages()
     {
         std::vector<std::string> m;
-        m.swap(messages);
+        m.swap(shown);
         return m;
     }
 
-    std::vector<std::string> messages;
     std::vector<std::string> questions;
     std::deque<bool> answers;
     std::deque<std::string> files; // an empty name cancels

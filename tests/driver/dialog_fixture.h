@@ -3,9 +3,22 @@
 // choosers answered from a script.
 #pragma once
 
+#include "driver/DeviceLink.h"
 #include "driver/DriverDialog.h"
+#include "driver/DriverSettings.h"
 #include "driver/DriverUi.h"
+#include "driver/models/ModelProfile.h"
+#include "emulator/PrinterEmulator.h"
+#include "platform/Clock.h"
+#include "platform/StringTable.h"
 #include "recording_ui.h"
+#include "resources/driver/DriverStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 #include <deque>
 #include <functional>
@@ -102,6 +115,72 @@ private:
         queue.pop_front();
         return value;
     }
+};
+
+// A dialog's logic with the scripted UI and a fake view, its own profile
+// folder and the in-process emulated printer of the build in use.
+class DialogLogicTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/corvale-dialog-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+        ::setenv("CORVALE_PROFILE_DIR", m_folder.c_str(), 1);
+        SetLanguage(Language::English);
+        RegisterDriverStrings();
+        SetDriverUi(&m_ui);
+        SetClock(&m_clock);
+        Use(kR920A);
+    }
+    void TearDown() override
+    {
+        SetPortLinks(nullptr);
+        m_printer.reset();
+        SetClock(nullptr);
+        SetDriverUi(nullptr);
+        UseLocaleLanguage();
+        SelectModel(kR920A);
+        theDriverSettings = CDriverSettings();
+        std::filesystem::remove_all(m_folder);
+    }
+
+    // The build, its settings as its INI file holds them, and its printer.
+    emulator::CPrinterEmulator& Use(const CModelProfile& model, std::initializer_list<emulator::Fault> faults = {},
+                                    int faultCommand = -1)
+    {
+        SetPortLinks(nullptr);
+        m_printer.reset();
+        SelectModel(model);
+        theDriverSettings = CDriverSettings();
+        theDriverSettings.LoadBasic();
+        theDriverSettings.LoadSystem();
+        auto options = emulator::EmulatorOptions::ForModel(
+            model.hasHeadCounts ? emulator::PrinterModel::TwelveHead : emulator::PrinterModel::FourHead);
+        options.faults = faults;
+        options.faultCommand = faultCommand;
+        m_printer = std::make_unique<emulator::CPrinterEmulator>(options);
+        m_links = m_printer->Links();
+        SetPortLinks(&m_links);
+        return *m_printer;
+    }
+
+    // The commands with codes first to last the printer received.
+    std::vector<emulator::Packet> Sent(uint8_t first, uint8_t last) const
+    {
+        std::vector<emulator::Packet> out;
+        for (const auto& p : m_printer->Firmware().Commands())
+            if (p[0] >= first && p[0] <= last)
+                out.push_back(p);
+        return out;
+    }
+
+    std::filesystem::path m_folder;
+    CScriptedUi m_ui;
+    CFakeView m_view;
+    CVirtualClock m_clock;
+    std::unique_ptr<emulator::CPrinterEmulator> m_printer;
+    PortLinks m_links;
 };
 
 } // namespace corvale::testing

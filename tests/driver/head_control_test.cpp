@@ -40,46 +40,14 @@ struct Build {
 };
 const Build kBuilds[] = {{&kR920A, PrinterModel::TwelveHead, 12, 32}, {&kQXR580, PrinterModel::FourHead, 4, 61}};
 
-class HeadControlTest : public ::testing::Test {
+class HeadControlTest : public DialogLogicTest {
 protected:
-    void SetUp() override
+    // The build with that head count.
+    emulator::CPrinterEmulator& Use(const Build& build, int headCounts = 2, std::initializer_list<Fault> faults = {})
     {
-        char pattern[] = "/tmp/corvale-hc-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        ::setenv("CORVALE_PROFILE_DIR", m_folder.c_str(), 1);
-        SetLanguage(Language::English);
-        RegisterDriverStrings();
-        SetDriverUi(&m_ui);
-        SetClock(&m_clock);
-        Use(kBuilds[0]);
-    }
-    void TearDown() override
-    {
-        SetPortLinks(nullptr);
-        m_printer.reset();
-        SetClock(nullptr);
-        SetDriverUi(nullptr);
-        UseLocaleLanguage();
-        SelectModel(kR920A);
-        theDriverSettings = CDriverSettings();
-        std::filesystem::remove_all(m_folder);
-    }
-
-    // The build, its settings with that head count, and its printer.
-    CPrinterEmulator& Use(const Build& build, int headCounts = 2, std::initializer_list<Fault> faults = {})
-    {
-        SetPortLinks(nullptr);
-        m_printer.reset();
-        SelectModel(*build.model);
-        theDriverSettings = CDriverSettings();
+        emulator::CPrinterEmulator& printer = DialogLogicTest::Use(*build.model, faults);
         theDriverSettings.m_nHeadCounts = build.model->hasHeadCounts ? headCounts : 0;
-        EmulatorOptions options = EmulatorOptions::ForModel(build.printer);
-        options.faults = faults;
-        m_printer = std::make_unique<CPrinterEmulator>(options);
-        m_links = m_printer->Links();
-        SetPortLinks(&m_links);
-        return *m_printer;
+        return printer;
     }
 
     // The dialog as the view opens it: head selector filled, values shown.
@@ -102,13 +70,6 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    int Sent(uint8_t code) const
-    {
-        int n = 0;
-        for (const auto& p : m_printer->Firmware().Commands())
-            n += p[0] == code;
-        return n;
-    }
     // Every bank: voltage byte j = base + slope * j, EF byte ef.
     void FillBanks(int heads, int bankBytes, int base, int slope, int ef)
     {
@@ -129,12 +90,6 @@ protected:
         return p;
     }
 
-    std::filesystem::path m_folder;
-    CScriptedUi m_ui;
-    CFakeView m_view;
-    CVirtualClock m_clock;
-    std::unique_ptr<CPrinterEmulator> m_printer;
-    PortLinks m_links;
 };
 
 TEST_F(HeadControlTest, HeadNamesColoursAndPresence)
@@ -478,7 +433,7 @@ TEST_F(HeadControlTest, AnUploadThatCannotBeEncodedWritesNothing)
         dlg.OnUpload();
         EXPECT_EQ(m_ui.Messages(), c.written ? std::vector<std::string>{}
                                              : std::vector<std::string>{"236\tUpload Failed"});
-        EXPECT_EQ(Sent(0x60), c.written ? (c.all ? 12 : 1) * 32 : 0);
+        EXPECT_EQ(Sent(0x60, 0x60).size(), size_t(c.written ? (c.all ? 12 : 1) * 32 : 0));
     }
 
     // Invalid curves: nothing written and nothing said; a bad EF edit stops it too.

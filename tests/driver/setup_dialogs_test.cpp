@@ -32,56 +32,8 @@ using emulator::PrinterModel;
 using Important = CImportantSetupDlg;
 using PrintSetup = CPrintSetupDlg;
 
-class SetupDialogsTest : public ::testing::Test {
+class SetupDialogsTest : public DialogLogicTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/corvale-setup-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        ::setenv("CORVALE_PROFILE_DIR", m_folder.c_str(), 1);
-        SetLanguage(Language::English);
-        RegisterDriverStrings();
-        SetDriverUi(&m_ui);
-        SetClock(&m_clock);
-        Use(kR920A);
-    }
-    void TearDown() override
-    {
-        SetPortLinks(nullptr);
-        m_printer.reset();
-        SetClock(nullptr);
-        SetDriverUi(nullptr);
-        UseLocaleLanguage();
-        SelectModel(kR920A);
-        theDriverSettings = CDriverSettings();
-        std::filesystem::remove_all(m_folder);
-    }
-    CPrinterEmulator& Use(const CModelProfile& model, std::initializer_list<Fault> faults = {}, int faultCommand = -1)
-    {
-        SetPortLinks(nullptr);
-        m_printer.reset();
-        SelectModel(model);
-        theDriverSettings = CDriverSettings();
-        theDriverSettings.LoadBasic();
-        theDriverSettings.LoadSystem();
-        EmulatorOptions options =
-            EmulatorOptions::ForModel(model.hasHeadCounts ? PrinterModel::TwelveHead : PrinterModel::FourHead);
-        options.faults = faults;
-        options.faultCommand = faultCommand;
-        m_printer = std::make_unique<CPrinterEmulator>(options);
-        m_links = m_printer->Links();
-        SetPortLinks(&m_links);
-        return *m_printer;
-    }
-    std::vector<emulator::Packet> Sent(uint8_t first, uint8_t last) const
-    {
-        std::vector<emulator::Packet> out;
-        for (const auto& p : m_printer->Firmware().Commands())
-            if (p[0] >= first && p[0] <= last)
-                out.push_back(p);
-        return out;
-    }
     // Important Setup opened over the settings, as More opens it.
     void Open(Important& dlg)
     {
@@ -89,13 +41,6 @@ protected:
         dlg.Attach(&m_view);
         ASSERT_TRUE(dlg.OnInitDialog());
     }
-
-    std::filesystem::path m_folder;
-    CScriptedUi m_ui;
-    CFakeView m_view;
-    CVirtualClock m_clock;
-    std::unique_ptr<CPrinterEmulator> m_printer;
-    PortLinks m_links;
 };
 
 TEST_F(SetupDialogsTest, PrintSetupShowsTheSettingsHidesByOptionAndListsTheMediaNames)

@@ -159,5 +159,28 @@ TEST_F(HeadControlDialogTest, MessagesAreModalBoxesWithTheLibrarysTextAndEscSave
     EXPECT_EQ(profile::GetString(CDriverSettings::IniPath(), "efValues", "Head0", "none"), "none");
 }
 
+TEST_F(HeadControlDialogTest, ChineseTextsComeFromTheLibrarysTables)
+{
+    Use(kR920A, emulator::PrinterModel::TwelveHead, 2);
+    SetLanguage(Language::Chinese);
+    Dlg dlg;
+    std::string message;
+    std::string button;
+    WhenModal<QDialog>([&](QDialog* d) {
+        EXPECT_EQ(d->windowTitle().toStdString(), "设置喷头控制参数");
+        EXPECT_EQ(Control<QPushButton>(d, kIdOk)->text().toStdString(), "确定");
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            message = box->text().toStdString();
+            button = box->buttons().front()->text().toStdString();
+            box->buttons().front()->click();
+        });
+        QTest::mouseClick(Control<QPushButton>(d, Dlg::kSaveCurve), Qt::LeftButton);
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dlg.DoModal(), kIdCancel);
+    EXPECT_EQ(message, "无效的电压控制曲线");
+    EXPECT_EQ(button, "确定");
+}
+
 } // namespace
 } // namespace corvale::testing

@@ -249,10 +249,11 @@ void CImageFile::BeginTiffWrite(const std::string& path)
     if (m_nBits != 1 && m_nBits != 8 && m_nBits != 24) {
         throw IDS_FILE_BAD_DATA;
     }
-    // Only uncompressed strips are written.
-    if (m_nCompression != 1) {
+    // Uncompressed or PackBits strips; the system's own saves stay uncompressed.
+    if (m_nCompression != 1 && m_nCompression != static_cast<int>(kPackBits)) {
         throw IDS_NOT_SUPPORT_COMPRESSION;
     }
+    const bool packBits = m_nCompression == static_cast<int>(kPackBits);
     if (m_nWidth < 1 || m_nHeight < 1) {
         throw IDS_FILE_BAD_DATA;
     }
@@ -262,7 +263,9 @@ void CImageFile::BeginTiffWrite(const std::string& path)
                                              static_cast<uint32_t>(m_nHeight), m_nBits, colorMap, trailer);
     // Every offset is a 32-bit field: a file that would pass 4 GiB is
     // refused before anything is written.
-    uint64_t total = layout.firstStrip + layout.PixelBytes(static_cast<uint32_t>(m_nHeight));
+    // Coded rows: PackBits at most adds one code byte per 128.
+    const uint64_t codedRow = packBits ? PackBitsWorstCase(layout.rowBytes) : layout.rowBytes;
+    uint64_t total = layout.firstStrip + codedRow * static_cast<uint64_t>(m_nHeight);
     if (trailer) {
         total += static_cast<uint64_t>(m_nThumbnailBytes) + LayerInfoBlock::kSize +
                  12 * (uint64_t(std::max(0, m_info.m_nMaskCount[0])) +
@@ -279,9 +282,9 @@ void CImageFile::BeginTiffWrite(const std::string& path)
     m_pStripOffsets = std::make_unique<uint32_t[]>(layout.strips);
     m_pStripByteCounts = std::make_unique<uint32_t[]>(layout.strips);
     m_nStripIndex = m_nStripRows = m_nStripBytes = 0;
-    // One row must fit the buffer.
-    if (m_nBufferSize < m_nImageRowBytes) {
-        m_nBufferSize = m_nImageRowBytes;
+    // One coded row must fit the buffer.
+    if (m_nBufferSize < static_cast<int64_t>(codedRow)) {
+        m_nBufferSize = static_cast<int>(codedRow);
         m_pBuffer.reset();
     }
     AllocateBuffer();
@@ -305,17 +308,33 @@ void CImageFile::WriteTiffRow(const uint8_t* row)
 {
     --m_nRowsLeft;
     const auto rowBytes = static_cast<size_t>(m_nImageRowBytes);
-    if (m_nBufFill + m_nImageRowBytes > m_nBufferSize) {
-        WriteWaiting(*this);
-    }
-    // The file holds red, green, blue: swapped on the way into the buffer.
-    if (m_nBits == 24) {
-        CopySwappingRedBlue(m_pBuffer.get() + m_nBufFill, row, static_cast<size_t>(m_nWidth));
+    int coded = m_nImageRowBytes;
+    if (m_nCompression == static_cast<int>(kPackBits)) {
+        if (m_nBufFill + static_cast<int64_t>(PackBitsWorstCase(rowBytes)) > m_nBufferSize) {
+            WriteWaiting(*this);
+        }
+        // The file holds red, green, blue: the row is coded from a swapped copy.
+        const uint8_t* source = row;
+        std::vector<uint8_t> swapped;
+        if (m_nBits == 24) {
+            swapped.resize(rowBytes);
+            CopySwappingRedBlue(swapped.data(), row, static_cast<size_t>(m_nWidth));
+            source = swapped.data();
+        }
+        coded = static_cast<int>(EncodePackBits(source, rowBytes, m_pBuffer.get() + m_nBufFill));
     } else {
-        std::memcpy(m_pBuffer.get() + m_nBufFill, row, rowBytes);
+        if (m_nBufFill + m_nImageRowBytes > m_nBufferSize) {
+            WriteWaiting(*this);
+        }
+        // The file holds red, green, blue: swapped on the way into the buffer.
+        if (m_nBits == 24) {
+            CopySwappingRedBlue(m_pBuffer.get() + m_nBufFill, row, static_cast<size_t>(m_nWidth));
+        } else {
+            std::memcpy(m_pBuffer.get() + m_nBufFill, row, rowBytes);
+        }
     }
-    m_nBufFill += m_nImageRowBytes;
-    m_nStripBytes += m_nImageRowBytes;
+    m_nBufFill += coded;
+    m_nStripBytes += coded;
     ++m_nStripRows;
     if (m_nStripRows == m_nRowsPerStrip || m_nRowsLeft == 0) {
         m_pStripByteCounts[m_nStripIndex] = static_cast<uint32_t>(m_nStripBytes);
@@ -355,7 +374,7 @@ void CImageFile::EndTiffWrite()
     } else {
         e.Add(258, kShort, 1, static_cast<uint32_t>(m_nBits));
     }
-    e.Add(259, kShort, 1, 1);
+    e.Add(259, kShort, 1, static_cast<uint32_t>(m_nCompression));
     e.Add(262, kShort, 1, m_nBits == 1 ? 0 : m_nBits == 24 ? 2 : colorMap ? 3 : 1);
     e.Add(273, kLong, at(strips), strips > 1 ? at(layout.stripTables) : m_pStripOffsets[0]);
     e.Add(277, kShort, 1, m_nBits == 24 ? 3 : 1);

@@ -8,6 +8,18 @@
 
 namespace corvale {
 
+// The most bytes EncodePackBits makes of count bytes: one code per literal run of 128.
+constexpr size_t PackBitsWorstCase(size_t count)
+{
+    return count + (count + 127) / 128;
+}
+
+// Codes count bytes as one row: literal runs of up to 128 bytes, repeat runs
+// of 2 to 128 bytes; a pair of equal bytes after a literal run of at most 126
+// bytes joins the literal run. out must hold PackBitsWorstCase(count) bytes;
+// answers the bytes written.
+size_t EncodePackBits(const uint8_t* src, size_t count, uint8_t* out);
+
 // Decodes one row of count bytes, handing byte i to put(i, value). next() answers the next coded
 // byte, or -1 when the strip has no more. A run that reaches past the row
 // end is consumed whole, so that the next row starts at its own code, but

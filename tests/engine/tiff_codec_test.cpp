@@ -412,3 +412,48 @@ TEST_F(TiffCodec, BigEndianTwinOfOurFileKeepsColoursAndTrailer)
         EXPECT_TRUE(d.rgb == ImageRgb(image)) << "the twin is a sound big-endian file";
     }
 }
+
+// The PackBits writer, reached through the codec's compression setting:
+// Pillow, ImageMagick and libtiff read what it writes, and libtiff's own
+// decoding (tiffcp to uncompressed strips) gives back every pixel.
+TEST_F(TiffCodec, PackBitsFilesDecodeAlikeInPillowAndLibtiff)
+{
+    if (!HavePillow() || !HaveTool("/usr/bin/tiffcp") || !HaveTool("/usr/bin/tiffdump"))
+        FAIL() << "Pillow or libtiff's tools are not installed; scripts/setup.sh installs them";
+    const struct {
+        int bits, width, height;
+    } shapes[] = {{1, 37, 21}, {8, 300, 40}, {24, 41, 19}, {8, 1000, 100}, {24, 20000, 2}};
+    for (const auto& s : shapes) {
+        SCOPED_TRACE(std::to_string(s.bits) + " bits, width " + std::to_string(s.width));
+        CRasterImage image;
+        FillPattern(image, s.width, s.height, s.bits);
+        // Runs of every length among the pattern's literals.
+        for (int y = 0; y < s.height; y += 3)
+            image.FillRowSpan(uint32_t(y * 7), y, y % s.width, std::min(s.width - y % s.width, 1 + y * 5));
+        const Bytes expected = ImageRgb(image);
+        const std::string path = Scratch("packed.tif"), plain = Scratch("plain.tif");
+        CImageFile writer;
+        writer.SaveTiff(path, image, 32773);
+        writer.CommitOutput();
+        EXPECT_EQ(TiffDump(path)[259].values, "32773");
+
+        CRasterImage loaded;
+        CImageFile().LoadImage(path, loaded, 0);
+        EXPECT_TRUE(ImageRgb(loaded) == expected) << "our reader";
+        const Decoded d = DecodeWithPillow(path, m_dir.Path());
+        ASSERT_TRUE(d.ok);
+        EXPECT_TRUE(d.rgb == expected) << "Pillow";
+        ASSERT_EQ(RunCommand("/usr/bin/tiffcp -c none '" + path + "' '" + plain + "'"), 0);
+        EXPECT_EQ(TiffDump(plain)[259].values, "1");
+        CRasterImage unpacked;
+        CImageFile().LoadImage(plain, unpacked, 0);
+        EXPECT_TRUE(ImageRgb(unpacked) == expected) << "libtiff";
+    }
+    // The system's own saves stay uncompressed; LZW and the rest are refused before writing.
+    CRasterImage image;
+    FillPattern(image, 10, 10, 8);
+    CImageFile().SaveImage(Scratch("own.tif"), image, 2);
+    EXPECT_EQ(TiffDump(Scratch("own.tif"))[259].values, "1");
+    EXPECT_EQ(ThrownId([&] { CImageFile().SaveTiff(Scratch("lzw.tif"), image, 5); }), 57369);
+    EXPECT_FALSE(std::filesystem::exists(Scratch("lzw.tif")));
+}

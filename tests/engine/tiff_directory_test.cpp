@@ -1,4 +1,5 @@
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -315,4 +316,65 @@ TEST(TiffPackBits, RunsLiteralsAndRowEnds)
     auto nextCut = [&]() { return pos < cut.size() ? int(cut[pos++]) : -1; };
     EXPECT_EQ(DecodePackBits(nextCut, put, 4), 3u);
     EXPECT_EQ(Bytes(row, row + 3), (Bytes{7, 8, 2}));
+}
+
+// The writer's run rules, byte for byte, and a round trip through the reader
+// for rows of every mix of runs and literals.
+TEST(TiffPackBits, WriterRunRules)
+{
+    auto distinct = [](size_t n) {
+        Bytes b(n);
+        for (size_t i = 0; i < n; ++i)
+            b[i] = uint8_t(i % 2 ? 200 - i / 2 % 100 : i / 2 % 100);
+        return b;
+    };
+    auto code = [](const Bytes& row) {
+        Bytes out(PackBitsWorstCase(row.size()));
+        out.resize(EncodePackBits(row.data(), row.size(), out.data()));
+        return out;
+    };
+    auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const Bytes d126 = distinct(126), d127 = distinct(127), d128 = distinct(128);
+    const struct {
+        const char* what;
+        Bytes row, coded;
+    } cases[] = {
+        {"literal", {1, 2, 3}, {0x02, 1, 2, 3}},
+        {"pair alone is a repeat", {5, 5}, {0xFF, 5}},
+        {"pair after a literal joins it", {1, 5, 5}, {0x02, 1, 5, 5}},
+        {"pair then a literal", {5, 5, 1}, {0xFF, 5, 0x00, 1}},
+        {"three make a repeat", {1, 7, 7, 7, 2}, {0x00, 1, 0xFE, 7, 0x00, 2}},
+        {"pair after 126 literals joins: 128", cat({d126, {9, 9}}), cat({{127}, d126, {9, 9}})},
+        {"pair after 127 literals is a repeat", cat({d127, {9, 9}}), cat({{126}, d127, {0xFF, 9}})},
+        {"129 literals: 128 and 1", cat({d128, {250}}), cat({{127}, d128, {0x00, 250}})},
+        {"300 equal: 128, 128, 44", Bytes(300, 4), {0x81, 4, 0x81, 4, 213, 4}},
+        {"129 equal: 128 and a single", Bytes(129, 4), {0x81, 4, 0x00, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(code(c.row), c.coded);
+    }
+    std::mt19937 random(5);
+    for (int trial = 0; trial < 200; ++trial) {
+        Bytes row;
+        const size_t n = 1 + random() % 700;
+        while (row.size() < n) {
+            const size_t run = 1 + random() % (random() % 2 ? 3 : 200);
+            row.insert(row.end(), std::min(run, n - row.size()), uint8_t(random() % 3));
+        }
+        const Bytes coded = code(row);
+        ASSERT_LE(coded.size(), PackBitsWorstCase(n));
+        size_t pos = 0;
+        Bytes back(n);
+        EXPECT_EQ(DecodePackBits([&] { return pos < coded.size() ? int(coded[pos++]) : -1; },
+                                 [&](size_t i, uint8_t v) { back[i] = v; }, n),
+                  n);
+        EXPECT_EQ(pos, coded.size()) << "each row coded by itself";
+        EXPECT_EQ(back, row);
+    }
 }

@@ -103,13 +103,14 @@ std::optional<std::string> CGroupFile::ResolveLayerPath(const std::string& group
     return groupFolder + name;
 }
 
-std::vector<std::string> CGroupFile::ReadLayerPaths(const std::string& path)
+GroupContents CGroupFile::Read(const std::string& path)
 {
     const profile::CIniText ini(ReadText(path, false));
     const int count = profile::ParseInt(ini.Find(kGeneral, "LayerCount").value_or(""), 0);
-    std::vector<std::string> paths;
+    GroupContents contents;
+    contents.nLayerCount = count;
     if (count < 1) {
-        return paths;
+        return contents;
     }
     // Only sections that exist can name a file: a huge count costs nothing.
     std::set<int> indexes;
@@ -123,10 +124,10 @@ std::vector<std::string> CGroupFile::ReadLayerPaths(const std::string& path)
     for (int index : indexes) {
         const std::string value = ini.Find(SectionName(index), "file").value_or(kUnknownLayerFile);
         if (auto layerPath = ResolveLayerPath(folder, value)) {
-            paths.push_back(*layerPath);
+            contents.paths.push_back(*layerPath);
         }
     }
-    return paths;
+    return contents;
 }
 
 void CGroupFile::Write(const std::string& path, int activeLayer, const std::vector<GroupLayerEntry>& layers)

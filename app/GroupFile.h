@@ -13,6 +13,11 @@ namespace corvale {
 inline constexpr const char* kGroupExtension = ".group";
 inline constexpr const char* kUnknownLayerFile = "UNKNOWN";
 
+struct GroupContents {
+    int nLayerCount = 0;            // GENERAL/LayerCount as written (0 when missing)
+    std::vector<std::string> paths; // the files named, in layer order
+};
+
 struct GroupLayerEntry {
     std::string file; // full path, or kUnknownLayerFile
     bool displayed = true;
@@ -27,10 +32,10 @@ public:
     static std::optional<std::string> ResolveLayerPath(const std::string& groupFolder, const std::string& value);
 
     // The layer files of the group at path, in layer order, entries that name
-    // none left out. LayerCount counts only the Layer sections that exist.
-    // Throws CFileException when the file cannot be read; a LayerCount below 1
-    // gives no paths.
-    static std::vector<std::string> ReadLayerPaths(const std::string& path);
+    // none left out. Only the Layer sections that exist are read, however
+    // large LayerCount is. Throws CFileException when the file cannot be
+    // read; a LayerCount below 1 gives no paths.
+    static GroupContents Read(const std::string& path);
 
     // Rewrites the group file at path as a whole: the old file is replaced
     // only once the new text is on disk, and stays as it was when the write

@@ -5,13 +5,23 @@
 #include <memory>
 #include <new>
 
+#include "app/AppServices.h"
 #include "app/DocumentObserver.h"
+#include "app/LayerPath.h"
+#include "app/LayerSave.h"
+#include "app/WaitCursor.h"
+#include "app/dialogs/MyFileDialog.h"
 #include "app/MirelApp.h"
 #include "app/MirelView.h"
 #include "app/panels/DefaultColours.h"
 #include "app/printing/PlanePrintJob.h"
 #include "engine/ErrorReport.h"
 #include "engine/RasterImage.h"
+#include "engine/formats/ImageFile.h"
+#include "platform/File.h"
+#include "platform/StringTable.h"
+#include "resources/app/AppCommands.h"
+#include "resources/app/AppStrings.h"
 
 namespace corvale {
 
@@ -19,6 +29,27 @@ namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr int kBlankSeparationKind = 2;
+
+// Display colours of the one-bit layers of a group of more than three entries, by layer index
+// (COLORREF): the cyan, magenta, yellow and black planes the print job sends, then four more.
+constexpr COLORREF kGroupInkColours[] = {0xFFFF00, 0xFF00FF, 0x00FFFF, 0x7F7F7F,
+                                         0x0080FF, 0xFF0000, 0xFFFFAA, 0xFF7FFF};
+constexpr int kGroupColoursFrom = 4; // entries in the group
+
+constexpr const char* kWriteGroupFileFailed = "Write Group File Failed";
+
+bool EqualsNoCase(const std::string& a, const std::string& b)
+{
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+// Two paths of one file: the same text, or the same device and inode (never a comparison of
+// letters without regard to case, which names two files here).
+bool SameLayerFile(const std::string& a, const std::string& b)
+{
+    return a == b || SameFile(a, b);
+}
 
 std::vector<IDocumentObserver*>& Observers()
 {
@@ -58,7 +89,13 @@ void SetNewPalette(CRasterImage& image)
 
 } // namespace
 
-CMirelDoc::CMirelDoc() = default;
+CMirelDoc::CMirelDoc()
+{
+    OnCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
+    OnCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+    OnCommand(ID_SAVE_ACTIVE_LAYER, [this] { OnSaveActiveLayer(); });
+    OnCommand(ID_FILE_CLOSE, [this] { OnFileClose(); });
+}
 
 bool CMirelDoc::CanCloseFrame(CChildFrame* frame)
 {
@@ -204,6 +241,228 @@ bool CMirelDoc::OnNewDocument()
         }
     theApp.m_pNewDocument = this;
     return true;
+}
+
+CMirelView* CMirelDoc::FirstView() const
+{
+    for (CView* view : Views())
+        if (auto* mirel = dynamic_cast<CMirelView*>(view))
+            return mirel;
+    return nullptr;
+}
+
+bool CMirelDoc::OnOpenDocument(const std::string& path)
+{
+    CWaitCursor wait;
+    if (!CDocument::OnNewDocument())
+        return false;
+    CMirelView* view = FirstView();
+    bool opened = false;
+    RunGuarded([&] {
+        const std::string full = std::filesystem::absolute(path).lexically_normal().string();
+        const PathParts parts = SplitPath(full);
+        if (!EqualsNoCase(parts.extension, kGroupExtension)) {
+            const int index = LoadLayerFile(full);
+            if (index < 0)
+                return;
+            m_strFolder = m_layers[size_t(index)]->m_strDirectory;
+            m_strName = m_layers[size_t(index)]->m_strName;
+            m_bFromGroup = 0;
+        } else {
+            m_strFolder = parts.folder;
+            m_strName = parts.name;
+            m_strGroupExtension = parts.extension;
+            m_bFromGroup = 1;
+            const GroupContents group = CGroupFile::Read(full);
+            for (const std::string& layerPath : group.paths) {
+                const int g = LoadLayerFile(layerPath);
+                if (g < 0)
+                    return; // the layers loaded so far go with the document
+                CRasterImage& layer = *m_layers[size_t(g)];
+                if (layer.GetBitsPerPixel() == 1 && group.nLayerCount >= kGroupColoursFrom &&
+                    g < int(std::size(kGroupInkColours))) {
+                    const COLORREF ink = kGroupInkColours[g];
+                    layer.m_pPalette[1] = RGBQUAD{uint8_t(ink >> 16), uint8_t(ink >> 8), uint8_t(ink), 0};
+                    layer.m_crInkColor = ink;
+                }
+                layer.m_nOpacity = 100;
+                if (view)
+                    view->ShowLayerFirst(g);
+            }
+        }
+        if (view && view->m_displayList.empty() && m_nLayerCount > 0)
+            view->ShowLayerFirst(0);
+        SetActiveLayer(0, true);
+        opened = m_nLayerCount > 0;
+    });
+    return opened;
+}
+
+int CMirelDoc::LoadLayerFile(const std::string& path)
+{
+    auto image = std::make_unique<CRasterImage>();
+    int index = -1;
+    RunGuarded([&] {
+        image->LoadFromFile(path);
+        SetLayerFile(*image, path, image->m_nFileType);
+        m_layers.push_back(image.get());
+        image.release();
+        m_nLayerCount = static_cast<int>(m_layers.size());
+        index = m_nLayerCount - 1;
+    });
+    // The first layer's file goes to the recent files too; for a group the group file follows.
+    if (index == 0)
+        SetPathName(path, true);
+    return index;
+}
+
+int CMirelDoc::SaveLayer(CRasterImage* layer)
+{
+    if (!layer->m_strDirectory.empty() && !layer->m_strName.empty() && layer->m_nFileType == FILE_TYPE_CVF)
+        return SaveLayerInPlace(layer);
+    return SaveLayerAs(layer, layer->m_strDirectory);
+}
+
+int CMirelDoc::SaveLayerAs(CRasterImage* layer, const std::string& initialFolder)
+{
+    FileDialogRequest request;
+    request.bOpen = false;
+    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
+    request.nTemplate = CMyFileDialog::kTemplate;
+    request.title = LoadString(IDS_SAVE_LAYER_AS);
+    request.filters = {{"PCX Files (*.pcx)", "*.pcx"},
+                       {"BMP Files (*.bmp)", "*.bmp"},
+                       {"TIFF Files (*.tif)", "*.tif"},
+                       {"All Type", "*.pcx;*.bmp;*.tif"}};
+    request.nFilterIndex = 1;
+    request.initialFolder = initialFolder;
+    if (!layer->m_strName.empty())
+        request.fileName = layer->m_strName + ".cvf";
+    if (!Services().ChooseFile(request))
+        return SAVE_CANCELLED;
+    const std::string current = LayerFilePath(*layer);
+    if (!current.empty() && SameLayerFile(request.fileName, current))
+        return SaveLayerInPlace(layer);
+    return SaveLayerToPath(layer, request.fileName);
+}
+
+int CMirelDoc::SaveLayerInPlace(CRasterImage* layer)
+{
+    CWaitCursor wait;
+    const bool wasModified = layer->m_bModified != 0;
+    const int result = WriteLayerInPlace(*layer);
+    // The Layers panel shows the layer saved.
+    if (result == SAVE_DONE && wasModified)
+        NotifyLayersChanged();
+    return result;
+}
+
+int CMirelDoc::SaveLayerToPath(CRasterImage* layer, const std::string& path)
+{
+    CWaitCursor wait;
+    bool moved = false;
+    const int result = WriteLayerToPath(*layer, path, moved);
+    if (moved) {
+        m_bGroupChanged = 1;
+        NotifyLayersChanged();
+    }
+    return result;
+}
+
+std::vector<GroupLayerEntry> CMirelDoc::GroupEntries() const
+{
+    const CMirelView* view = FirstView();
+    std::vector<GroupLayerEntry> entries;
+    for (int i = 0; i < m_nLayerCount; ++i) {
+        const CRasterImage& layer = *m_layers[size_t(i)];
+        std::string file = LayerFilePath(layer);
+        std::error_code error;
+        if (file.empty() || !std::filesystem::is_regular_file(file, error))
+            file = kUnknownLayerFile;
+        entries.push_back({file, view && view->ShowsLayer(i), layer.m_nOpacity});
+    }
+    return entries;
+}
+
+int CMirelDoc::WriteGroupFile()
+{
+    if (m_strFolder.empty() || m_strName.empty())
+        return SaveGroupAs();
+    // Written as a whole and renamed over the old file: a failure leaves the old group file.
+    bool written = false;
+    try {
+        CGroupFile::Write(m_strFolder + m_strName + m_strGroupExtension, m_nActiveLayer, GroupEntries());
+        written = true;
+    } catch (const CException&) {
+    } catch (const std::bad_alloc&) {
+    }
+    if (!written) {
+        AppMessageBox(std::string(kWriteGroupFileFailed));
+        return SAVE_FAILED;
+    }
+    m_bGroupChanged = 0;
+    return SAVE_DONE;
+}
+
+int CMirelDoc::SaveGroupAs()
+{
+    FileDialogRequest request;
+    request.bOpen = false;
+    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
+    request.title = LoadString(IDS_SAVE_GROUP_AS);
+    request.filters = {{"Group Files (*.group)", "*.group"}};
+    request.initialFolder = m_strFolder;
+    if (!m_strName.empty())
+        request.fileName = m_strName + m_strGroupExtension;
+    if (!Services().ChooseFile(request))
+        return SAVE_CANCELLED;
+    const PathParts parts = SplitPath(request.fileName);
+    if (!EqualsNoCase(parts.extension, kGroupExtension))
+        return SAVE_FAILED;
+    m_strFolder = parts.folder;
+    m_strName = parts.name;
+    m_strGroupExtension = parts.extension;
+    return WriteGroupFile();
+}
+
+void CMirelDoc::OnFileSave()
+{
+    if (m_nLayerCount == 0)
+        return;
+    // A layer cancelled or failed does not stop the others.
+    for (int i = 0; i < m_nLayerCount; ++i)
+        SaveLayer(m_layers[size_t(i)]);
+    if ((m_nLayerCount != 1 || m_bFromGroup) && m_bGroupChanged)
+        WriteGroupFile();
+}
+
+void CMirelDoc::OnFileSaveAs()
+{
+    if (m_nLayerCount == 0)
+        return;
+    for (int i = 0; i < m_nLayerCount; ++i) {
+        CRasterImage* layer = m_layers[size_t(i)];
+        SaveLayerAs(layer, i == 0 ? layer->m_strDirectory : std::string());
+    }
+    if ((m_nLayerCount != 1 || m_bFromGroup) && SaveGroupAs() == SAVE_DONE)
+        m_bGroupChanged = 0;
+}
+
+void CMirelDoc::OnSaveActiveLayer()
+{
+    CMirelView* view = theApp.m_pCurrentView;
+    CMirelDoc* document = view ? view->GetDocument() : this;
+    CRasterImage* layer = document ? document->GetActiveImage() : nullptr;
+    if (!layer)
+        return;
+    layer->m_bModified = 1;
+    document->SaveLayer(layer);
+}
+
+void CMirelDoc::OnFileClose()
+{
+    // Never a question: unsaved changes go with the document.
+    OnCloseDocument();
 }
 
 } // namespace corvale

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Document.h"
+#include "app/GroupFile.h"
 
 namespace corvale {
 
@@ -40,6 +41,28 @@ public:
     // Layers were added, removed or reordered: the Layers panel rebuilds its rows.
     void NotifyLayersChanged();
 
+    // --- opening and saving ----------------------------------------------------------------------
+    // A layer file becomes the only layer; a group file gives one layer per file it names.
+    bool OnOpenDocument(const std::string& path) override;
+    // Loads a layer file and appends it: its index, or -1 (the failure reported).
+    int LoadLayerFile(const std::string& path);
+    // The save operations answer SAVE_DONE, SAVE_FAILED or SAVE_CANCELLED (app/LayerSave.h).
+    // In place for a tiled layer with a file, else through Save Layer As.
+    int SaveLayer(CRasterImage* layer);
+    // Save Layer As, opening in initialFolder (empty: where the last image dialog was left).
+    int SaveLayerAs(CRasterImage* layer, const std::string& initialFolder);
+    int SaveLayerInPlace(CRasterImage* layer);
+    int SaveLayerToPath(CRasterImage* layer, const std::string& path);
+    // Rewrites the group file beside the document's layers (Save Group As without a name).
+    int WriteGroupFile();
+    int SaveGroupAs();
+
+    void OnFileSave();
+    void OnFileSaveAs();
+    // Ctrl+S: the current view's active layer, written even when unchanged.
+    void OnSaveActiveLayer();
+    void OnFileClose();
+
     // The windows that show documents' layers register here for as long as they live.
     static void AddObserver(IDocumentObserver* observer);
     static void RemoveObserver(IDocumentObserver* observer);
@@ -55,9 +78,14 @@ public:
     int m_bFromGroup = 0;
     int m_nBlendMode = 0;                // BlendSetting: 0 Mixture, 1 Overlay, 2 Transparent
     int m_bGroupChanged = 0;             // the layer list differs from the group file
+    std::string m_strGroupExtension = kGroupExtension; // as the group file spells it (A.GROUP stays)
 
 private:
     template <class Event> static void Tell(Event event);
+    CMirelView* FirstView() const;
+    // A layer file whose save failed or was cancelled keeps the name it had, and a layer that
+    // never had a file is "UNKNOWN": a group file never names a file that does not exist.
+    std::vector<GroupLayerEntry> GroupEntries() const;
 };
 
 } // namespace corvale

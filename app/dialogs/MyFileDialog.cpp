@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <filesystem>
 
 #include "app/dialogs/BrowseDialog.h"
 #include "app/dialogs/BrowseList.h"
@@ -97,6 +98,12 @@ CThumbnailCache& CMyFileDialog::SharedThumbnails()
     return cache;
 }
 
+std::string& CMyFileDialog::LastFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
 CMyFileDialog::CMyFileDialog(const FileDialogRequest& request, QWidget* parent)
     : QDialog(parent),
       m_state(request.bOpen, Filters(request), request.nFilterIndex, request.flags),
@@ -107,6 +114,8 @@ CMyFileDialog::CMyFileDialog(const FileDialogRequest& request, QWidget* parent)
                                          : Qs(request.title));
     if (!request.initialFolder.empty()) {
         m_state.SetFolder(request.initialFolder);
+    } else if (!LastFolder().empty()) {
+        m_state.SetFolder(LastFolder());
     }
 
     auto* lookIn = new QLabel(request.bOpen ? Text("Look in:", "查找范围：") : Text("Save in:", "保存在："), this);
@@ -303,6 +312,14 @@ void CMyFileDialog::OnItemActivated(QListWidgetItem* item)
         return;
     }
     accept();
+}
+
+void CMyFileDialog::done(int result)
+{
+    LastFolder() = result == QDialog::Accepted && !m_state.m_strPath.empty()
+                       ? std::filesystem::path(m_state.m_strPath).parent_path().string()
+                       : m_state.m_strFolder;
+    QDialog::done(result);
 }
 
 void CMyFileDialog::accept()

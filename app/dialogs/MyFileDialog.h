@@ -57,6 +57,9 @@ public:
 
     // The thumbnails of every file dialog of the session.
     static CThumbnailCache& SharedThumbnails();
+    // The folder the last image dialog was left in; a dialog without an
+    // initial folder opens there.
+    static std::string& LastFolder();
     void SetThumbnailCache(CThumbnailCache& cache) { m_pCache = &cache; }
 
     void OnFileNameChange(const std::string& fileName);
@@ -71,6 +74,7 @@ public:
 
 public slots:
     void accept() override;
+    void done(int result) override;
 
 private:
     void ShowFolder();

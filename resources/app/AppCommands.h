@@ -21,6 +21,7 @@ enum AppCommandId : int {
     IDR_PALETTE_BAR = 228,  // the palette tool bar
 
     // The program's own commands.
+    ID_SAVE_ACTIVE_LAYER = 10004, // Ctrl+S: the document writes the active layer
     ID_SYSTEM_SETUP = 20005,
     ID_PRINT = 20025,
     ID_PRINT_SETUP = 20042,

@@ -72,6 +72,7 @@ const std::vector<MenuPopupResource> theDocumentMenu = {
 
 const std::vector<AcceleratorResource> theAccelerators = {
     {ID_FILE_OPEN, "Ctrl+O"},
+    {ID_SAVE_ACTIVE_LAYER, "Ctrl+S"},
     {ID_NEXT_PANE, "F6"},
     {ID_PREV_PANE, "Shift+F6"},
     {ID_HELP, "F1"},

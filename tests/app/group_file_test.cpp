@@ -50,24 +50,25 @@ TEST(GroupFile, ReadListsTheNamedFilesInLayerOrder)
     const std::string group = dir.Folder() + "g.group";
     struct Case {
         const char* text;
+        int count;
         std::vector<std::string> names; // files in dir
     } cases[] = {
         // Quotes, keys and sections in other letter case, CRLF lines.
         {"[general]\r\nlayercount = 3\r\n[LAYER1]\r\nFILE=\"a.pcx\"\r\n[layer2]\r\nFile=sub\\B.TIF\r\n"
          "[Layer3]\r\nfile=C:\\x\\c.cvf\r\n",
-         {"a.pcx", "B.TIF", "c.cvf"}},
+         3, {"a.pcx", "B.TIF", "c.cvf"}},
         // UNKNOWN, empty and missing entries are left out; sections past the
         // count are ignored; Layer01 is not Layer1.
         {"[GENERAL]\nLayerCount=4\n[Layer01]\nfile=x.pcx\n[Layer2]\nfile=unknown\n[Layer3]\nfile=\n"
          "[Layer4]\nfile=d.bmp\n[Layer5]\nfile=e.bmp\n",
-         {"d.bmp"}},
+         4, {"d.bmp"}},
         // A huge count costs only the sections that exist.
         {"[GENERAL]\nLayerCount=2147483647\n[Layer2]\nfile=b.pcx\n[Layer1]\nfile=a.pcx\n"
          "[Layer2147483647]\nfile=z.pcx\n",
-         {"a.pcx", "b.pcx", "z.pcx"}},
-        {"[GENERAL]\nLayerCount=0\n[Layer1]\nfile=a.pcx\n", {}},
-        {"[GENERAL]\nLayerCount=-3\n[Layer1]\nfile=a.pcx\n", {}},
-        {"[Layer1]\nfile=a.pcx\n", {}},
+         2147483647, {"a.pcx", "b.pcx", "z.pcx"}},
+        {"[GENERAL]\nLayerCount=0\n[Layer1]\nfile=a.pcx\n", 0, {}},
+        {"[GENERAL]\nLayerCount=-3\n[Layer1]\nfile=a.pcx\n", -3, {}},
+        {"[Layer1]\nfile=a.pcx\n", 0, {}},
     };
     for (const Case& c : cases) {
         WriteFileBytes(group, c.text);
@@ -75,10 +76,12 @@ TEST(GroupFile, ReadListsTheNamedFilesInLayerOrder)
         for (const std::string& name : c.names) {
             want.push_back(dir.Folder() + name);
         }
-        EXPECT_EQ(CGroupFile::ReadLayerPaths(group), want) << c.text;
+        const GroupContents contents = CGroupFile::Read(group);
+        EXPECT_EQ(contents.nLayerCount, c.count) << c.text;
+        EXPECT_EQ(contents.paths, want) << c.text;
     }
     try {
-        CGroupFile::ReadLayerPaths(dir.Folder() + "none.group");
+        CGroupFile::Read(dir.Folder() + "none.group");
         ADD_FAILURE() << "a missing group file read";
     } catch (const CFileException& e) {
         EXPECT_EQ(e.m_cause, CFileException::fileNotFound);

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "app/GroupFile.h"
 #include "app/LayerPath.h"
 #include "app/LayerSave.h"
 #include "design_files.h"
@@ -145,6 +149,69 @@ TEST_F(LayerSave, EscOrFullDiskLeavesTheFileAndTheLayer)
             std::filesystem::remove(path);
         }
     }
+}
+
+// Permissions bind an ordinary user; the tests may run as root, so the saves
+// run in a child that has become nobody.
+TEST_F(LayerSave, AReadOnlyFolderKeepsItsFilesAsTheyWere)
+{
+    const std::filesystem::path locked = m_dir.Path() / "locked";
+    std::filesystem::create_directory(locked);
+    const std::string group = (locked / "g.group").string();
+    WriteFileBytes(group, "[GENERAL]\nLayerCount=1\n[Layer1]\nfile=a.pcx\n");
+    for (const char* name : {"a.pcx", "a.cvf"}) {
+        WriteDesign((locked / name).string(), 60, 40, 8, 1);
+        std::filesystem::permissions(locked / name, std::filesystem::perms(0666));
+    }
+    std::filesystem::permissions(group, std::filesystem::perms(0666));
+    std::map<std::string, std::string> before;
+    for (const auto& entry : std::filesystem::directory_iterator(locked)) {
+        before[entry.path().filename().string()] = ReadFileBytes(entry.path());
+    }
+    std::filesystem::permissions(m_dir.Path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(locked, std::filesystem::perms(0555));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(2);
+        }
+        int failures = 0;
+        // The files are writable but cannot be replaced, and no new file can
+        // be made beside them. (A writable tiled file may still be rewritten
+        // in place, copy-on-write, so only its copy is tried.)
+        for (const char* name : {"a.pcx", "a.cvf"}) {
+            auto layer = std::make_unique<CRasterImage>();
+            try {
+                layer->LoadFromFile((locked / name).string());
+            } catch (...) {
+                continue; // refused before anything could be written
+            }
+            SetLayerFile(*layer, (locked / name).string(), layer->m_nFileType);
+            layer->PutPixel(7, 1, 1);
+            bool changed = false;
+            failures += WriteLayerToPath(*layer, (locked / "b.pcx").string(), changed) == SAVE_FAILED ? 0 : 1;
+            if (layer->m_nFileType != FILE_TYPE_CVF) {
+                failures += WriteLayerInPlace(*layer) == SAVE_FAILED ? 0 : 1;
+            }
+        }
+        try {
+            CGroupFile::Write(group, 0, {{(locked / "a.pcx").string(), true, 100}});
+            ++failures;
+        } catch (const CFileException&) {
+        }
+        _exit(failures);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::filesystem::permissions(locked, std::filesystem::perms(0755));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::map<std::string, std::string> after;
+    for (const auto& entry : std::filesystem::directory_iterator(locked)) {
+        after[entry.path().filename().string()] = ReadFileBytes(entry.path());
+    }
+    EXPECT_TRUE(after == before) << after.size() << " files";
 }
 
 TEST_F(LayerSave, UnknownExtensionLeavesNoFileAndTheLayerUnchanged)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "engine/RasterImage.h"
 #include "engine/TileCache.h"
@@ -33,6 +36,33 @@ inline void WriteFileBytes(const std::filesystem::path& path, const std::string&
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// A full disk for as long as the object lives: no file may grow past bytes
+// (a write past it fails with EFBIG, which the file layer reports as a full disk).
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(uint64_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = m_saved;
+        small.rlim_cur = bytes;
+        m_bSet = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~CFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+    bool IsSet() const { return m_bSet; }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_bSet = false;
+};
 
 // Pixel (x, y) of pattern seed: 0/1, an index, or a 24-bit value.
 inline uint32_t DesignPixel(int bits, int seed, int x, int y)

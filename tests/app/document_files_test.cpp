@@ -4,8 +4,6 @@
 // never naming a file that does not exist, one tiled file never opened twice.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 #include <QTest>
 
@@ -267,15 +265,12 @@ TEST_F(DocumentFiles, GroupFileNamesOnlyFilesThatExistAndSurvivesAFailedWrite)
     doc->m_bGroupChanged = 1;
     doc->m_layers[0]->m_nOpacity = 55;
     services.messages.clear();
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = doc->WriteGroupFile();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    int result = 0;
+    {
+        CFileSizeLimit limit(16);
+        ASSERT_TRUE(limit.IsSet());
+        result = doc->WriteGroupFile();
+    }
     EXPECT_EQ(result, SAVE_FAILED);
     EXPECT_EQ(services.MessageTexts(), std::vector<std::string>{"Write Group File Failed"});
     EXPECT_TRUE(ReadFileBytes(group) == text);

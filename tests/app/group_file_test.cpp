@@ -2,9 +2,7 @@
 // rewrite keeps the rest of the file and never damages it when it fails.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/resource.h>
 
 #include "app/GroupFile.h"
 #include "design_files.h"
@@ -137,20 +135,14 @@ TEST(GroupFile, FailedWriteLeavesTheOldFile)
         many.push_back({dir.Folder() + "layer-with-a-long-name-" + std::to_string(i) + ".pcx", true, 100});
     }
     // The disk fills up halfway.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     int cause = 0;
     try {
+        CFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.IsSet());
         CGroupFile::Write(group, 0, many);
     } catch (const CFileException& e) {
         cause = e.m_cause;
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(cause, CFileException::diskFull);
     EXPECT_EQ(ReadFileBytes(group), old);
 

@@ -4,9 +4,7 @@
 // to be replaced or changes the layer.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <map>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,21 +113,18 @@ TEST_F(LayerSave, EscOrFullDiskLeavesTheFileAndTheLayer)
             // Every tile changed, so a tiled save has much to write.
             Repaint(*layer, 2);
             m_host.messages.clear();
-            rlimit saved{};
-            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-            auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            int result = 0;
             if (diskFull) {
-                rlimit small = saved;
                 // Room for half a new file, or a little growth of a tiled one.
-                small.rlim_cur = GetImageFileType(path) == FILE_TYPE_CVF ? before.size() + 8192 : before.size() / 2;
-                ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+                CFileSizeLimit limit(GetImageFileType(path) == FILE_TYPE_CVF ? before.size() + 8192
+                                                                             : before.size() / 2);
+                ASSERT_TRUE(limit.IsSet());
+                result = WriteLayerInPlace(*layer);
             } else {
                 m_host.keys.assign(1, CRecordingHost::kEsc);
+                result = WriteLayerInPlace(*layer);
+                m_host.keys.clear();
             }
-            const int result = WriteLayerInPlace(*layer);
-            setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, oldHandler);
-            m_host.keys.clear();
             const std::string label = std::string(name) + (diskFull ? " disk full" : " Esc");
             EXPECT_EQ(result, SAVE_FAILED) << label;
             EXPECT_EQ(layer->m_bModified, 1) << label;

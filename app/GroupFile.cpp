@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/LayerPath.h"
+#include "app/NameCompare.h"
 #include "platform/File.h"
 #include "platform/IniText.h"
 #include "platform/Profile.h"
@@ -16,13 +17,6 @@ namespace {
 
 constexpr const char* kGeneral = "GENERAL";
 constexpr const char* kLayerPrefix = "Layer";
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-    });
-}
 
 std::string SectionName(int index)
 {

@@ -8,6 +8,7 @@
 #include "app/AppServices.h"
 #include "app/DocumentObserver.h"
 #include "app/LayerPath.h"
+#include "app/NameCompare.h"
 #include "app/LayerSave.h"
 #include "app/WaitCursor.h"
 #include "app/dialogs/MyFileDialog.h"
@@ -37,12 +38,6 @@ constexpr COLORREF kGroupInkColours[] = {0xFFFF00, 0xFF00FF, 0x00FFFF, 0x7F7F7F,
 constexpr int kGroupColoursFrom = 4; // entries in the group
 
 constexpr const char* kWriteGroupFileFailed = "Write Group File Failed";
-
-bool EqualsNoCase(const std::string& a, const std::string& b)
-{
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return fold(x) == fold(y); });
-}
 
 // Two paths of one file: the same text, or the same device and inode (never a comparison of
 // letters without regard to case, which names two files here).

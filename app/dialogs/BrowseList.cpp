@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/NameCompare.h"
 #include "app/dialogs/FolderListing.h"
 #include "platform/StringTable.h"
 #include "resources/app/AppStrings.h"
@@ -10,12 +11,6 @@
 namespace corvale {
 
 namespace {
-
-bool EqualsNoCase(const std::string& a, const std::string& b)
-{
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return fold(x) == fold(y); });
-}
 
 std::string InfoText(const std::string& format, int width, int height, int bits)
 {

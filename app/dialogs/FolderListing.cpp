@@ -4,22 +4,9 @@
 #include <filesystem>
 #include <fnmatch.h>
 
+#include "app/NameCompare.h"
+
 namespace corvale {
-
-namespace {
-
-// Without regard to ASCII case first, so Rose.pcx sorts beside rose.pcx.
-bool NameLess(const std::string& a, const std::string& b)
-{
-    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                                   [&](char x, char y) { return fold(x) < fold(y); });
-    const bool greater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
-                                                      [&](char x, char y) { return fold(x) < fold(y); });
-    return less || (!greater && a < b);
-}
-
-} // namespace
 
 bool MatchesPattern(const std::string& name, const std::string& patterns)
 {
@@ -57,8 +44,8 @@ void CFolderListing::Load(const std::string& folder, const std::string& patterns
             m_files.push_back(name);
         }
     }
-    std::sort(m_folders.begin(), m_folders.end(), NameLess);
-    std::sort(m_files.begin(), m_files.end(), NameLess);
+    std::sort(m_folders.begin(), m_folders.end(), LessNoCase);
+    std::sort(m_files.begin(), m_files.end(), LessNoCase);
 }
 
 } // namespace corvale

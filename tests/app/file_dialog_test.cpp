@@ -11,9 +11,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "app/AppServices.h"
+#include "app/QtServices.h"
 #include "app/dialogs/BrowseDialog.h"
 #include "app/dialogs/MyFileDialog.h"
 #include "app_fixture.h"
@@ -292,6 +294,31 @@ TEST_F(FileDialog, SavingOverAFileAsksFirst)
     EXPECT_TRUE(m_services.messages.empty());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.GetPathName(), At("lily.pcx"));
+}
+
+TEST_F(FileDialog, TheDesktopChooserRunsTheImageDialogForItsTemplate)
+{
+    WriteSolid("rose.pcx", 20, 20, 0x000000);
+    CQtServices desktop;
+    SetServices(&desktop);
+    FileDialogRequest request = Request(true);
+    request.title = "Open";
+    bool seen = false;
+    // Filled in once it runs modally: the name typed, then Enter.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CMyFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        auto* name = Find<QLineEdit>(*dialog, "ctl1152");
+        name->setFocus();
+        QTest::keyClicks(name, "rose");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    EXPECT_TRUE(desktop.ChooseFile(request));
+    SetServices(&m_services);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(request.fileName, At("rose.pcx"));
+    EXPECT_EQ(request.nFilterIndex, 1);
 }
 
 } // namespace

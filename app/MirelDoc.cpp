@@ -7,6 +7,7 @@
 
 #include "app/AppServices.h"
 #include "app/DocumentObserver.h"
+#include "app/GlobalHelper.h"
 #include "app/LayerPath.h"
 #include "app/NameCompare.h"
 #include "app/LayerSave.h"
@@ -445,10 +446,9 @@ void CMirelDoc::OnFileSaveAs()
 
 void CMirelDoc::OnSaveActiveLayer()
 {
-    CMirelView* view = theApp.m_pCurrentView;
-    CMirelDoc* document = view ? view->GetDocument() : this;
-    CRasterImage* layer = document ? document->GetActiveImage() : nullptr;
-    if (!layer)
+    CMirelDoc* document = theHelper.GetViewDocument();
+    CRasterImage* layer = theHelper.GetActiveImage();
+    if (!document || !layer)
         return;
     layer->m_bModified = 1;
     document->SaveLayer(layer);
@@ -456,8 +456,9 @@ void CMirelDoc::OnSaveActiveLayer()
 
 void CMirelDoc::OnFileClose()
 {
-    // Never a question: unsaved changes go with the document.
-    OnCloseDocument();
+    // Never a question: unsaved changes go with the document (a document being printed stays).
+    if (CanCloseFrame(nullptr))
+        OnCloseDocument();
 }
 
 } // namespace corvale

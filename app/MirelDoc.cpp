@@ -298,9 +298,12 @@ int CMirelDoc::LoadLayerFile(const std::string& path)
 {
     auto image = std::make_unique<CRasterImage>();
     int index = -1;
+    std::string full = path;
     RunGuarded([&] {
-        image->LoadFromFile(path);
-        SetLayerFile(*image, path, image->m_nFileType);
+        // The layer's folder is where the file is, whatever folder the process is in.
+        full = std::filesystem::absolute(path).lexically_normal().string();
+        image->LoadFromFile(full);
+        SetLayerFile(*image, full, image->m_nFileType);
         m_layers.push_back(image.get());
         image.release();
         m_nLayerCount = static_cast<int>(m_layers.size());
@@ -308,7 +311,7 @@ int CMirelDoc::LoadLayerFile(const std::string& path)
     });
     // The first layer's file goes to the recent files too; for a group the group file follows.
     if (index == 0)
-        SetPathName(path, true);
+        SetPathName(full, true);
     return index;
 }
 

@@ -78,6 +78,25 @@ TEST_F(DocumentFiles, SampleDesignOpensFromItsGroupFile)
     EXPECT_TRUE(services.MessageTexts().empty());
 }
 
+TEST_F(DocumentFiles, FileOpenChoosesThroughTheImageDialog)
+{
+    WriteDesign(dir + "a.pcx", 30, 20, 8, 1);
+    WriteDesign(dir + "b.tif", 30, 20, 24, 2);
+    WriteGroup("pair.group", Group({"a.pcx", "b.tif"}));
+    services.fileChoices = {dir + "pair.group"};
+    theApp.Router().Execute(ID_FILE_OPEN);
+    ASSERT_EQ(services.fileRequests.size(), 1u);
+    EXPECT_TRUE(services.fileRequests[0].bOpen);
+    EXPECT_EQ(services.fileRequests[0].nTemplate, 139);
+    ASSERT_EQ(Documents(), 1u);
+    auto* doc = dynamic_cast<CMirelDoc*>(theApp.DocTemplate().Documents()[0]);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->m_nLayerCount, 2);
+    EXPECT_TRUE(HasDesign(*doc->m_layers[0], 1));
+    EXPECT_TRUE(HasDesign(*doc->m_layers[1], 2));
+    EXPECT_EQ(doc->GetPathName(), dir + "pair.group");
+}
+
 TEST_F(DocumentFiles, GroupsOfMoreThanThreeEntriesColourTheirOneBitLayers)
 {
     for (const char* name : {"a.pcx", "b.pcx", "c.pcx"}) {

@@ -1,11 +1,9 @@
 #include "driver/HeadBanks.h"
 
 #include "driver/CommandPacket.h"
-#include "driver/DriverErrors.h"
+#include "driver/CommandPath.h"
 #include "driver/DriverReport.h"
-#include "driver/PluginPort.h"
 #include "driver/PrinterIdentity.h"
-#include "driver/UsbPort.h"
 #include "driver/models/ModelProfile.h"
 
 #include <cstdint>
@@ -27,15 +25,12 @@ int32_t Arguments(int a, int b, int c)
 // One command whose reply must come back; the reply's value byte.
 uint8_t Exchange(CPrinterPort& port, uint8_t code, int32_t arguments)
 {
-    unsigned char packet[kPacketBytes];
     unsigned char reply[kPacketBytes] = {};
-    SetPacket(packet, code, arguments);
-    if (!port.Transact(packet, reply, kPacketBytes))
-        throw drivererror::kCommData;
+    TransactCommand(port, code, arguments, reply);
     return reply[kReplyValueByte];
 }
 
-int Run(CUsbPort& usb, CPluginPort& plugin, int op, int bank, unsigned char* buffer)
+int Run(int op, int bank, unsigned char* buffer)
 {
     const CModelProfile& model = ActiveModel();
     // The arguments first: a call that would send nothing answers the same
@@ -44,11 +39,8 @@ int Run(CUsbPort& usb, CPluginPort& plugin, int op, int bank, unsigned char* buf
         return -1;
     if (op != kReadTemperatures && (bank < 0 || bank >= model.headCount))
         return -2;
-    CPrinterPort* port = &usb;
-    if (!usb.Open()) {
-        plugin.OpenCommandChannel();
-        port = &plugin;
-    }
+    CCommandPath path;
+    CPrinterPort* port = &path.Port();
     IdentifyPrinter(*port);
     const int address = model.bankAddressFactor * bank;
     switch (op) {
@@ -76,10 +68,8 @@ int HeadBankCommand(int op, int bank, unsigned char* buffer)
 {
     if (buffer == nullptr)
         return -2;
-    CUsbPort usb;
-    CPluginPort plugin;
     try {
-        return Run(usb, plugin, op, bank, buffer);
+        return Run(op, bank, buffer);
     } catch (int code) {
         DriverReportError(code);
     } catch (...) {

@@ -15,8 +15,8 @@
 #include "app/ChildFrame.h"
 #include "app/MirelApp.h"
 #include "app/MirelDoc.h"
+#include "app/GlobalHelper.h"
 #include "app/MirelView.h"
-#include "app/PrivateMessages.h"
 #include "app/StatusBar.h"
 #include "app/ToolBarArt.h"
 #include "app/printing/PrintSetup.h"
@@ -101,13 +101,8 @@ void CMainFrame::RegisterCommands()
     OnCommand(ID_SHOW_PALETTE, [this] { OnShowPalette(); });
     OnCommand(ID_REPEAT_DISPLAY, [this] { OnRepeatDisplay(); });
     OnUpdateCommand(ID_REPEAT_DISPLAY, [](CCmdUI& ui) {
-        CMirelView* view = theApp.m_pCurrentView;
-        CMirelDoc* document = view != nullptr ? view->GetDocument() : nullptr;
-        int on = 0;
-        if (document != nullptr && document->m_nActiveLayer >= 0 &&
-            document->m_nActiveLayer < int(document->m_layers.size()))
-            on = document->m_layers[size_t(document->m_nActiveLayer)]->m_bRepeatOn;
-        ui.SetCheck(on != 0);
+        const CRasterImage* active = theHelper.GetActiveImage();
+        ui.SetCheck(active != nullptr && active->m_bRepeatOn != 0);
     });
     OnCommand(ID_IMAGE_REVERSE, [this] { OnImageReverse(); });
     OnCommand(ID_CALCULATOR, [this] { OnCalculator(); });
@@ -240,6 +235,9 @@ void CMainFrame::AddAccelerators()
 
 void CMainFrame::UpdatePanes()
 {
+    // The active window's title follows its layer, as after the framework's idle pass.
+    if (CChildFrame* frame = GetActiveFrame())
+        frame->OnUpdateFrameTitle(true);
     if (m_wndStatus == nullptr)
         return;
     for (int i = 1; i < m_wndStatus->GetCount(); ++i) {
@@ -422,39 +420,29 @@ void CMainFrame::OnShowPalette()
 
 void CMainFrame::OnRepeatDisplay()
 {
-    // The rest of the display list follows once views keep one; the active layer decides.
     CMirelView* view = theApp.m_pCurrentView;
-    CMirelDoc* document = view != nullptr ? view->GetDocument() : nullptr;
-    if (document == nullptr || document->m_nActiveLayer < 0 ||
-        document->m_nActiveLayer >= int(document->m_layers.size()))
+    CMirelDoc* document = theHelper.GetViewDocument();
+    CRasterImage* active = theHelper.GetActiveImage();
+    if (view == nullptr || document == nullptr || active == nullptr)
         return;
-    CRasterImage* active = document->m_layers[size_t(document->m_nActiveLayer)];
     active->m_bRepeatOn = !active->m_bRepeatOn;
-    view->viewport()->update();
+    // The layers shown with it follow the active layer.
+    for (int32_t index : view->m_displayList)
+        if (index >= 0 && index < document->m_nLayerCount)
+            document->m_layers[size_t(index)]->m_bRepeatOn = active->m_bRepeatOn;
+    theHelper.InvalidateView(view);
 }
 
 void CMainFrame::OnImageReverse()
 {
-    CMirelView* view = theApp.m_pCurrentView;
-    CMirelDoc* document = view != nullptr ? view->GetDocument() : nullptr;
-    if (document == nullptr || document->m_nActiveLayer < 0 ||
-        document->m_nActiveLayer >= int(document->m_layers.size()))
+    CRasterImage* active = theHelper.GetActiveImage();
+    if (active == nullptr)
         return;
-    CRasterImage* active = document->m_layers[size_t(document->m_nActiveLayer)];
     InvertImage(active);
     active->m_bModified = 1;
-    SendToPaletteDialog(0);
-    view->viewport()->update();
-}
-
-QWidget* CMainFrame::PaletteDialogWindow() const
-{
-    return m_wndPaletteBar != nullptr ? m_wndPaletteBar->findChild<QWidget*>(QStringLiteral("dlg227")) : nullptr;
-}
-
-void CMainFrame::SendToPaletteDialog(intptr_t wParam)
-{
-    SendPrivateMessage(PaletteDialogWindow(), WM_LAYER_CHANGED, wParam);
+    if (CMirelDoc* document = theHelper.GetViewDocument())
+        document->NotifyPaletteChanged();
+    theHelper.InvalidateView(theApp.m_pCurrentView);
 }
 
 void CMainFrame::OnCalculator()

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,11 +54,6 @@ public:
     // Rebuilds the menus (language, recent files).
     void RebuildMenus();
     void OnUpdateFrameTitle(bool addToTitle);
-
-    // The palette grid (the palette bar's dialog 227) when it exists.
-    QWidget* PaletteDialogWindow() const;
-    // Message 0x469 to the palette grid, when there is one.
-    void SendToPaletteDialog(intptr_t wParam);
 
     void SaveBarState();
     // Restores the stored layout; a missing or damaged one leaves the bars as they are.

@@ -11,6 +11,9 @@
 #include <QToolButton>
 
 #include "app/AboutDialog.h"
+#include "app/MirelDoc.h"
+#include "app/MirelView.h"
+#include "engine/RasterImage.h"
 #include "app/ChildFrame.h"
 #include "app/Document.h"
 #include "app/StatusBar.h"
@@ -221,6 +224,65 @@ TEST_F(FrameTest, ExitClosesTheFrameAndItsDocuments)
     Frame().Router().Execute(ID_APP_EXIT);
     EXPECT_FALSE(Frame().isVisible());
     EXPECT_TRUE(theApp.DocTemplate().Documents().empty());
+}
+
+TEST_F(FrameTest, RepeatDisplayGivesTheShownLayersTheActiveLayersNewFlag)
+{
+    ASSERT_TRUE(StartProgram());
+    CCommandRouter& router = Frame().Router();
+    // Without a view nothing happens, and nothing is checked.
+    EXPECT_TRUE(router.Execute(ID_REPEAT_DISPLAY));
+    EXPECT_FALSE(router.Action(ID_REPEAT_DISPLAY)->isChecked());
+
+    auto* document = dynamic_cast<CMirelDoc*>(theApp.DocTemplate().OpenNewDocument());
+    ASSERT_NE(document, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        auto* layer = new CRasterImage;
+        layer->CreateBlank(64, 32, 8, 0xFFFFFF);
+        document->AddLayer(layer, false);
+    }
+    ASSERT_EQ(document->m_nLayerCount, 3);
+    document->SetActiveLayer(0);
+    CMirelView* view = theApp.m_pCurrentView;
+    ASSERT_NE(view, nullptr);
+    view->m_displayList = {0, 1};
+    // The flags differ: the active layer's is off, the other shown layer's on; layer 2 is not shown.
+    document->m_layers[0]->m_bRepeatOn = 0;
+    document->m_layers[1]->m_bRepeatOn = 1;
+    document->m_layers[2]->m_bRepeatOn = 1;
+    ClickToolButton(ID_REPEAT_DISPLAY);
+    EXPECT_EQ(document->m_layers[0]->m_bRepeatOn, 1);
+    EXPECT_EQ(document->m_layers[1]->m_bRepeatOn, 1);
+    EXPECT_TRUE(router.Action(ID_REPEAT_DISPLAY)->isChecked());
+    ClickToolButton(ID_REPEAT_DISPLAY);
+    EXPECT_EQ(document->m_layers[0]->m_bRepeatOn, 0);
+    EXPECT_EQ(document->m_layers[1]->m_bRepeatOn, 0);
+    EXPECT_EQ(document->m_layers[2]->m_bRepeatOn, 1);
+    EXPECT_FALSE(router.Action(ID_REPEAT_DISPLAY)->isChecked());
+}
+
+TEST_F(FrameTest, ImageReverseInvertsTheActiveLayersPalette)
+{
+    ASSERT_TRUE(StartProgram());
+    auto* document = dynamic_cast<CMirelDoc*>(theApp.DocTemplate().OpenNewDocument());
+    ASSERT_NE(document, nullptr);
+    CRasterImage* active = document->GetActiveImage();
+    ASSERT_NE(active, nullptr);
+    ASSERT_EQ(active->GetBitsPerPixel(), 8);
+    active->m_bModified = 0;
+    std::vector<RGBQUAD> before(active->m_pPalette, active->m_pPalette + 256);
+    uint32_t pixel = 0;
+    active->GetPixel(pixel, 3, 4);
+    EXPECT_TRUE(Frame().Router().Execute(ID_IMAGE_REVERSE));
+    // An 8-bit layer keeps its pixels; each palette entry becomes its complement.
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(active->m_pPalette[i].rgbRed, 255 - before[size_t(i)].rgbRed) << i;
+        EXPECT_EQ(active->m_pPalette[i].rgbBlue, 255 - before[size_t(i)].rgbBlue) << i;
+    }
+    uint32_t after = 0;
+    active->GetPixel(after, 3, 4);
+    EXPECT_EQ(after, pixel);
+    EXPECT_EQ(active->m_bModified, 1);
 }
 
 } // namespace

@@ -49,10 +49,10 @@ durable=(bash -c '"${@:2}" && sync "$1"' durable)
 
 d=$CORVALE_BENCH_DIR
 results=$(
-  measure corvale-tiff "$d/copy-grey20000.tif" "$bench" --benchmark_filter='^TiffCopy$'
+  measure corvale-tiff "$d/copy-grey20000.tif" "$bench" --benchmark_filter='^TiffCopy/'
   measure vips-tiff "$d/vips.tif" "${durable[@]}" "$d/vips.tif" vips copy "$d/grey20000.tif" "$d/vips.tif"
   measure convert-tiff "$d/convert.tif" "${durable[@]}" "$d/convert.tif" /usr/bin/convert "$d/grey20000.tif" "$d/convert.tif"
-  measure corvale-pcx "$d/copy-bilevel40000.pcx" "$bench" --benchmark_filter='^PcxCopy$'
+  measure corvale-pcx "$d/copy-bilevel40000.pcx" "$bench" --benchmark_filter='^PcxCopy/'
   # vips copy cannot write PCX; its ImageMagick saver does the same conversion.
   measure vips-pcx "$d/vips.pcx" "${durable[@]}" "$d/vips.pcx" vips magicksave "$d/bilevel40000.pcx" "$d/vips.pcx" --format=PCX
   measure convert-pcx "$d/convert.pcx" "${durable[@]}" "$d/convert.pcx" /usr/bin/convert "$d/bilevel40000.pcx" "$d/convert.pcx"

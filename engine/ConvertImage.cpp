@@ -111,25 +111,22 @@ void ConvertPaletteToGrey(CRasterImage& image)
         uint8_t grey[256];
         for (int i = 0; i < 256; ++i)
             grey[i] = GreyOf(palette[i]);
-        // Every pixel is remapped before the palette changes, so Esc never leaves
-        // a grey palette over pixels that still hold the old indices.
+        // The remap cannot be undone without a copy of every pixel, and a
+        // stop part-way would leave grey indices under the old palette (or the
+        // old indices under the grey one): once begun it runs to its end, Esc
+        // or not, and the palette turns grey with the last tile.
         std::vector<uint8_t> row(size_t(image.GetTileWidth()));
-        bool stopped = false;
         {
             CStatusProgress progress(image.GetTileCount(), " ");
             WalkTilesInOrder(
-                image, [&](int tile) { stopped = stopped || progress.Step(tile) == kEscCode; },
+                image, [&](int tile) { progress.Step(tile); },
                 [&](int y, int x, int count) {
-                    if (stopped)
-                        return;
                     image.GetRowSpan(row.data(), y, x, count);
                     for (int i = 0; i < count; ++i)
                         row[size_t(i)] = grey[row[size_t(i)]];
                     image.PutRowSpan(row.data(), y, x, count);
                 });
         }
-        if (stopped)
-            return;
         SetGreyRamp(image);
         MarkGreySeparated(image);
         return;

@@ -70,8 +70,8 @@ std::unique_ptr<CRasterImage> ExpandOneBitImage(CRasterImage& source);
 // A new 8-bit grey image of a 24-bit one; null when the source is not 24-bit or
 // Esc stopped it.
 std::unique_ptr<CRasterImage> ConvertToGreyImage(CRasterImage& source);
-// An 8-bit image turned grey in place; others are left alone. Esc stops the
-// remapping before the palette changes.
+// An 8-bit image turned grey in place; others are left alone. It cannot be
+// stopped: a remap cut short would leave pixels that no palette means.
 void ConvertPaletteToGrey(CRasterImage& image);
 
 // One-pixel shrink and grow of a palette colour of an 8-bit image (others are

@@ -102,21 +102,30 @@ TEST_F(ConvertTest, PaletteToGreyRemapsEveryPixelBeforeThePaletteTurnsGrey)
 {
     const int w = 16, h = 8;
     const Bytes pixels = PatternPixels(w, h, 8, 3);
-    auto image = MakeImage(w, h, 8, pixels, 4, 1);
-    image->m_nSeparationKind = 1;
-    SetColourfulPalette(*image);
     RGBQUAD before[256];
-    std::copy(image->m_pPalette, image->m_pPalette + 256, before);
-    {
-        CRecordingHost host;
-        host.keys = {'x', CRecordingHost::kEsc};
-        ConvertPaletteToGrey(*image);
-        EXPECT_EQ(host.ended, 1);
+    // Esc at any tile: the remap still runs to its end, so that no pixel keeps
+    // an index the new palette does not mean (or gets one the old does not).
+    for (size_t escAt : {1, 2, 4}) {
+        SCOPED_TRACE("Esc at key " + std::to_string(escAt));
+        auto image = MakeImage(w, h, 8, pixels, 4, 1);
+        image->m_nSeparationKind = 1;
+        SetColourfulPalette(*image);
+        std::copy(image->m_pPalette, image->m_pPalette + 256, before);
+        {
+            CRecordingHost host;
+            host.keys.assign(escAt - 1, 'x');
+            host.keys.push_back(CRecordingHost::kEsc);
+            ConvertPaletteToGrey(*image);
+            EXPECT_EQ(host.ended, 1);
+        }
+        const Bytes now = ReadPixels(*image);
+        for (size_t i = 0; i < now.size(); ++i)
+            ASSERT_EQ(now[i], Grey(before[pixels[i]])) << i;
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE(SameEntry(image->m_pPalette[i], RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), uint8_t(i)}))
+                << i;
+        EXPECT_EQ(image->m_nSeparationKind, 2);
     }
-    // Stopped: the old palette and separation stay.
-    for (int i = 0; i < 256; ++i)
-        EXPECT_TRUE(SameEntry(image->m_pPalette[i], before[i])) << i;
-    EXPECT_EQ(image->m_nSeparationKind, 1);
 
     auto whole = MakeImage(w, h, 8, pixels, 4, 1);
     whole->m_nSeparationKind = 0;

@@ -122,7 +122,8 @@ TEST_F(ConvertTest, PaletteToGreyRemapsEveryPixelBeforeThePaletteTurnsGrey)
         for (size_t i = 0; i < now.size(); ++i)
             ASSERT_EQ(now[i], Grey(before[pixels[i]])) << i;
         for (int i = 0; i < 256; ++i)
-            ASSERT_TRUE(SameEntry(image->m_pPalette[i], RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), uint8_t(i)}))
+            ASSERT_TRUE(
+                SameEntry(image->m_pPalette[i], RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), uint8_t(i)}))
                 << i;
         EXPECT_EQ(image->m_nSeparationKind, 2);
     }

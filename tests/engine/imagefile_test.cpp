@@ -244,5 +244,33 @@ TEST_F(ImageFileTest, EscDuringALoadKeepsTheRowsStoredSoFar)
     }
 }
 
+// The resolution a file stores is taken when it lies from 10 to 10000 dots
+// per inch, else 300, in every format; our writers store the image's own.
+TEST_F(ImageFileTest, StoredResolutionIsClampedInEveryFormat)
+{
+    const struct {
+        int type;
+        const char* name;
+    } formats[] = {{1, "dpi.pcx"}, {3, "dpi.bmp"}, {2, "dpi.tif"}};
+    const struct {
+        int stored, loaded;
+    } resolutions[] = {{5, 300}, {9, 300}, {10, 10}, {300, 300}, {720, 720}, {10000, 10000}, {10001, 300}};
+    for (const auto& f : formats) {
+        for (const auto& r : resolutions) {
+            SCOPED_TRACE(std::string(f.name) + " at " + std::to_string(r.stored));
+            CRasterImage image;
+            image.CreateBlank(20, 10, 8, 0xFFFFFF);
+            image.m_nResolution = r.stored;
+            const std::string path = PathOf(f.name);
+            CImageFile().SaveImage(path, image, f.type);
+            CRasterImage loaded;
+            CImageFile().LoadImage(path, loaded, 0);
+            EXPECT_EQ(loaded.m_nResolution, r.loaded);
+            EXPECT_EQ(loaded.m_pBitmapInfo->bmiHeader.biXPelsPerMeter,
+                      int(r.loaded * 1000 * 0.03937007874015748 + 0.5));
+        }
+    }
+}
+
 } // namespace
 } // namespace corvale::test

@@ -102,6 +102,7 @@ CMirelDoc::~CMirelDoc()
 {
     // The panels and the print job let go of this document's layers before they are deleted.
     Tell([this](IDocumentObserver& o) { o.OnDocumentClosing(*this); });
+    thePrintJob.ForgetLayers(m_layers);
     for (CRasterImage* layer : m_layers)
         delete layer;
     m_layers.clear();

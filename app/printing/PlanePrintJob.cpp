@@ -82,6 +82,20 @@ bool CPlanePrintJob::SetPlanes(std::span<CRasterImage* const> layers)
     return true;
 }
 
+void CPlanePrintJob::ForgetLayers(std::span<CRasterImage* const> layers)
+{
+    for (CRasterImage* layer : layers)
+        for (CRasterImage** plane : {&m_pPlane0, &m_pPlane1, &m_pPlane2, &m_pPlane3})
+            if (*plane == layer)
+                *plane = nullptr;
+}
+
+bool CPlanePrintJob::RecordsPlane(const CRasterImage* image) const
+{
+    return image != nullptr &&
+           (image == m_pPlane0 || image == m_pPlane1 || image == m_pPlane2 || image == m_pPlane3);
+}
+
 bool CPlanePrintJob::IsPrinting(const CRasterImage* image) const
 {
     return image != nullptr && std::find(m_printing, m_printing + 4, image) != m_printing + 4;

@@ -27,6 +27,10 @@ public:
     bool SetPlanes(std::span<CRasterImage* const> layers);
     bool SendToPrinter(std::span<CRasterImage* const> layers, int printerModel);
     bool IsPrinting(const CRasterImage* image) const;
+    // A document's layers are going: no plane field may point at them afterwards.
+    void ForgetLayers(std::span<CRasterImage* const> layers);
+    // Whether a plane field records the image.
+    bool RecordsPlane(const CRasterImage* image) const;
 
 private:
     // The idle update of the print button rewrites these at every pass.

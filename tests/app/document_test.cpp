@@ -12,6 +12,7 @@
 #include "app/MirelDoc.h"
 #include "app/MirelView.h"
 #include "app/panels/DefaultColours.h"
+#include "app/printing/PlanePrintJob.h"
 #include "app_fixture.h"
 #include "engine/RasterImage.h"
 #include "layer_fixture.h"
@@ -118,6 +119,19 @@ TEST_F(DocumentTest, ClosingTellsObserversWhileTheLayersStillExist)
     }
     EXPECT_EQ(observer.closing, 1);
     EXPECT_EQ(observer.widths, (std::vector<int>{11, 12}));
+    // The print job's record of a document's four planes goes with the document.
+    std::vector<CRasterImage*> planes;
+    {
+        CMirelDoc doc;
+        for (int i = 0; i < 4; ++i) {
+            doc.AddLayer(Blank(16, 8, 1).release(), false);
+            planes.push_back(doc.m_layers.back());
+        }
+        ASSERT_TRUE(thePrintJob.SetPlanes(&doc));
+        EXPECT_TRUE(thePrintJob.RecordsPlane(planes[2]));
+    }
+    for (CRasterImage* plane : planes)
+        EXPECT_FALSE(thePrintJob.RecordsPlane(plane));
 }
 
 TEST_F(DocumentTest, NewDocumentPalettes)

@@ -8,9 +8,15 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScrollBar>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <cstdio>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -23,6 +29,12 @@
 #include "app/MainFrame.h"
 #include "app/MirelApp.h"
 #include "app/MirelDoc.h"
+#include "app/ViewScroll.h"
+#include "app/CursorArt.h"
+#include "app/GlobalHelper.h"
+#include "app/KeyboardIndicators.h"
+#include "app/StatusBar.h"
+#include "resources/app/AppMenus.h"
 #include "engine/ErrorReport.h"
 #include "engine/RasterImage.h"
 #include "engine/RepeatPlane.h"
@@ -197,8 +209,19 @@ CMirelView::CMirelView(CDocument* document, QWidget* parent) : CView(document, p
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
+        QScrollBar* bar = o == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
+        connect(bar, &QScrollBar::actionTriggered, this, [this, o](int action) { OnScrollBarAction(o, action); });
+        connect(bar, &QScrollBar::valueChanged, this, [this, o](int value) { OnScrollBarValue(o, value); });
+    }
+    viewport()->setMouseTracking(true);
     OnCommand(ID_ZOOM_IN, [this] { OnZoomIn(); });
     OnCommand(ID_ZOOM_OUT, [this] { OnZoomOut(); });
+    OnCommandRange(ID_SCROLL_DOWN_10, ID_EDGE_RIGHT, [this](int id) { OnScrollCommand(id); });
+    OnCommand(ID_TOGGLE_LAYER_REPEAT, [this] { OnToggleLayerRepeat(); });
+    OnCommand(ID_TOGGLE_LAYER_REPEAT_2, [this] { OnToggleLayerRepeat(); });
+    OnCommand(ID_TOGGLE_DOCUMENT_REPEAT, [this] { OnToggleDocumentRepeat(); });
+    OnCommand(ID_PALETTE_PICK, [this] { OnPalettePickMode(); });
 }
 
 CMirelView::~CMirelView()
@@ -427,7 +450,353 @@ void CMirelView::resizeEvent(QResizeEvent* event)
 
 void CMirelView::scrollContentsBy(int, int)
 {
+    // The scroll messages move the contents themselves; see OnScrollBarValue.
+}
+
+void CMirelView::OnHScroll(int code, int64_t position)
+{
+    Scroll(Qt::Horizontal, code, position);
+}
+
+void CMirelView::OnVScroll(int code, int64_t position)
+{
+    Scroll(Qt::Vertical, code, position);
+}
+
+void CMirelView::Scroll(Qt::Orientation orientation, int code, int64_t position)
+{
+    CRasterImage* active = ActiveImage();
+    if (!active)
+        return;
+    const bool across = orientation == Qt::Horizontal;
+    QScrollBar* bar = across ? horizontalScrollBar() : verticalScrollBar();
+    const RepeatExtent extent = ExtentOf(*active);
+    ScrollAxis axis;
+    axis.nZoom = m_nZoom;
+    axis.nClient = across ? viewport()->width() : viewport()->height();
+    axis.bShifted = IsShiftedRepeat(*active);
+    axis.nPlane = extent.bBounded ? (across ? extent.nWidth : extent.nHeight)
+                                  : (across ? active->GetWidth() : active->GetHeight());
+    const ScrollStep step = ComputeScroll(axis, code, bar->value(), position);
+    if (!step.bMoves)
+        return;
+    (across ? m_nWrapX : m_nWrapY) += step.nWrap;
+    (across ? m_nScrolledX : m_nScrolledY) = int(step.nPosition);
+    bar->setValue(int(step.nPosition));
+    (across ? m_nScrolledX : m_nScrolledY) = -1;
+    // Contents that stay in the window move; only the uncovered strip is composed.
+    if (step.nShift == 0 && step.nWrap == 0)
+        return;
+    if (std::abs(step.nShift) < axis.nClient)
+        viewport()->scroll(across ? int(step.nShift) : 0, across ? 0 : int(step.nShift));
+    else
+        viewport()->update();
+}
+
+void CMirelView::OnScrollBarAction(Qt::Orientation orientation, int action)
+{
+    QScrollBar* bar = orientation == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
+    int code = -1;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        code = SB_LINELEFT;
+        break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        code = SB_LINERIGHT;
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        code = SB_PAGELEFT;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        code = SB_PAGERIGHT;
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        code = SB_LEFT;
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        code = SB_RIGHT;
+        break;
+    case QAbstractSlider::SliderMove:
+        code = SB_THUMBTRACK;
+        break;
+    default:
+        return;
+    }
+    // The bar has moved its slider already; the step decides where it goes.
+    const int proposed = bar->sliderPosition();
+    const int before = bar->value();
+    bar->blockSignals(true);
+    bar->setSliderPosition(before);
+    bar->blockSignals(false);
+    Scroll(orientation, code, proposed);
+    bar->blockSignals(true);
+    bar->setSliderPosition(bar->value());
+    bar->blockSignals(false);
+}
+
+void CMirelView::OnScrollBarValue(Qt::Orientation orientation, int value)
+{
+    if (value == (orientation == Qt::Horizontal ? m_nScrolledX : m_nScrolledY))
+        return;
     viewport()->update();
+}
+
+void CMirelView::wheelEvent(QWheelEvent* event)
+{
+    // A notch is one line; with Shift the view scrolls across.
+    const QPoint delta = event->angleDelta();
+    const int amount = delta.y() != 0 ? delta.y() : delta.x();
+    const bool across = (event->modifiers() & Qt::ShiftModifier) || delta.y() == 0;
+    const int lines = std::abs(amount) / QWheelEvent::DefaultDeltasPerStep;
+    for (int i = 0; i < std::max(lines, amount != 0 ? 1 : 0); ++i)
+        Scroll(across ? Qt::Horizontal : Qt::Vertical, amount > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+    event->accept();
+}
+
+void CMirelView::OnScrollCommand(int id)
+{
+    CRasterImage* active = ActiveImage();
+    const int64_t visibleX = CViewGeometry::VisibleExtent(m_nZoom, viewport()->width());
+    const int64_t visibleY = CViewGeometry::VisibleExtent(m_nZoom, viewport()->height());
+    int64_t planeX = 0, planeY = 0;
+    if (active) {
+        const RepeatExtent extent = ExtentOf(*active);
+        planeX = extent.bBounded ? extent.nWidth : active->GetWidth();
+        planeY = extent.bBounded ? extent.nHeight : active->GetHeight();
+    }
+    // Edges and corners put the plane's edge at the window's edge; they and the centre are set
+    // directly, without the wrap counters.
+    auto near = [](int64_t visible) { return visible / 2; };
+    auto far = [](int64_t visible, int64_t plane) { return visible / 2 > plane ? 0 : plane - visible / 2; };
+    auto setX = [&](int64_t x) { horizontalScrollBar()->setValue(int(x)); };
+    auto setY = [&](int64_t y) { verticalScrollBar()->setValue(int(y)); };
+    const bool needsLayer = id == ID_SCROLL_CENTRE || id == ID_EDGE_RIGHT || id == ID_EDGE_BOTTOM ||
+                            id == ID_CORNER_BOTTOM_LEFT || id == ID_CORNER_TOP_RIGHT || id == ID_CORNER_BOTTOM_RIGHT;
+    if (needsLayer && !active)
+        return;
+    const int64_t x = horizontalScrollBar()->value();
+    const int64_t y = verticalScrollBar()->value();
+    switch (id) {
+    case ID_KEY_LEFT:
+    case ID_KEY_RIGHT:
+    case ID_KEY_UP:
+    case ID_KEY_DOWN: {
+        const bool pages = CKeyboardIndicators::ScrollLock();
+        if (id == ID_KEY_LEFT)
+            pages ? OnHScroll(SB_PAGELEFT) : MovePointer(-1, 0);
+        else if (id == ID_KEY_RIGHT)
+            pages ? OnHScroll(SB_PAGERIGHT) : MovePointer(1, 0);
+        else if (id == ID_KEY_UP)
+            pages ? OnVScroll(SB_PAGEUP) : MovePointer(0, -1);
+        else
+            pages ? OnVScroll(SB_PAGEDOWN) : MovePointer(0, 1);
+        break;
+    }
+    case ID_SCROLL_LINE_LEFT: OnHScroll(SB_LINELEFT); break;
+    case ID_SCROLL_LINE_RIGHT: OnHScroll(SB_LINERIGHT); break;
+    case ID_SCROLL_LINE_UP: OnVScroll(SB_LINEUP); break;
+    case ID_SCROLL_LINE_DOWN: OnVScroll(SB_LINEDOWN); break;
+    case ID_SCROLL_LEFT_10: OnHScroll(SB_THUMBPOSITION, x - 10); break;
+    case ID_SCROLL_RIGHT_10: OnHScroll(SB_THUMBPOSITION, x + 10); break;
+    case ID_SCROLL_UP_10: OnVScroll(SB_THUMBPOSITION, y - 10); break;
+    case ID_SCROLL_DOWN_10: OnVScroll(SB_THUMBPOSITION, y + 10); break;
+    case ID_SCROLL_HOME: OnHScroll(SB_LEFT); break;
+    case ID_SCROLL_END: OnHScroll(SB_RIGHT); break;
+    case ID_SCROLL_TOP: OnVScroll(SB_TOP); break;
+    case ID_SCROLL_BOTTOM: OnVScroll(SB_BOTTOM); break;
+    case ID_SCROLL_CENTRE: setX(planeX / 2), setY(planeY / 2); break;
+    case ID_EDGE_LEFT: setX(near(visibleX)); break;
+    case ID_EDGE_RIGHT: setX(far(visibleX, planeX)); break;
+    case ID_EDGE_TOP: setY(near(visibleY)); break;
+    case ID_EDGE_BOTTOM: setY(far(visibleY, planeY)); break;
+    case ID_CORNER_TOP_LEFT: setX(near(visibleX)), setY(near(visibleY)); break;
+    case ID_CORNER_BOTTOM_LEFT: setX(near(visibleX)), setY(far(visibleY, planeY)); break;
+    case ID_CORNER_TOP_RIGHT: setX(far(visibleX, planeX)), setY(near(visibleY)); break;
+    case ID_CORNER_BOTTOM_RIGHT: setX(far(visibleX, planeX)), setY(far(visibleY, planeY)); break;
+    default: break;
+    }
+}
+
+void CMirelView::MovePointer(int dx, int dy)
+{
+    const QPoint target = QCursor::pos() + QPoint(dx, dy);
+    if (viewport()->rect().contains(viewport()->mapFromGlobal(target)))
+        QCursor::setPos(target);
+}
+
+void CMirelView::OnToggleLayerRepeat()
+{
+    CRasterImage* active = ActiveImage();
+    if (!active)
+        return;
+    active->m_bRepeatOn = !active->m_bRepeatOn;
+    if (CChildFrame* frame = GetParentFrame())
+        frame->OnUpdateFrameTitle(true);
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void CMirelView::OnToggleDocumentRepeat()
+{
+    CMirelDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    for (CRasterImage* layer : doc->m_layers)
+        layer->m_bRepeatOn = !layer->m_bRepeatOn;
+    doc->UpdateAllViews(nullptr);
+}
+
+void CMirelView::StartPick(int bits)
+{
+    m_nMode = (m_nMode & ~ViewPickMask) | bits;
+    // Only the cursor from before any pick is kept, so that the end of the pick brings it back.
+    if (!m_hSavedCursor)
+        m_hSavedCursor = viewport()->cursor();
+    viewport()->setCursor(EyedropperCursor());
+}
+
+void CMirelView::OnPalettePickMode()
+{
+    CRasterImage* active = theHelper.GetActiveImage();
+    if (!active || active->GetBitsPerPixel() != 8)
+        return;
+    StartPick((m_nMode & ViewPickMask) | ViewPalettePick);
+}
+
+void CMirelView::EndAltPick()
+{
+    m_nMode &= ~ViewPickMask;
+    if (m_hSavedCursor) {
+        viewport()->setCursor(*m_hSavedCursor);
+        m_hSavedCursor.reset();
+    }
+    theApp.m_nAltState = 0;
+}
+
+int CMirelView::ViewCommandFor(const QKeyEvent& event) const
+{
+    // "+" and "-" are characters, whatever keys type them.
+    if (event.text() == QStringLiteral("+"))
+        return ID_ZOOM_IN;
+    if (event.text() == QStringLiteral("-"))
+        return ID_ZOOM_OUT;
+    const QKeySequence pressed(event.keyCombination());
+    for (const AcceleratorResource& key : Accelerators())
+        if (HasCommand(key.id) && QKeySequence(QString::fromLatin1(key.keys)) == pressed)
+            return key.id;
+    return 0;
+}
+
+bool CMirelView::event(QEvent* event)
+{
+    // Keys of the view's commands reach the view first, ahead of the menu bar's mnemonics (Alt+D
+    // toggles the repeat rather than opening the Display menu).
+    if (event->type() == QEvent::ShortcutOverride && ViewCommandFor(*static_cast<QKeyEvent*>(event)) != 0) {
+        event->accept();
+        return true;
+    }
+    return CView::event(event);
+}
+
+void CMirelView::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    RunGuarded([&] {
+        if (event->key() == Qt::Key_Alt) {
+            // A held Alt repeats its press; only the first counts.
+            if (event->isAutoRepeat())
+                return;
+            theApp.m_nAltState = kAltStateHeld;
+            if (!(m_nMode & (ViewLeftButton | ViewRightButton)))
+                StartPick(ViewAltPick);
+            return;
+        }
+        if (event->modifiers() & Qt::AltModifier)
+            theApp.m_nAltState = kAltStateHeld;
+        if (const int id = ViewCommandFor(*event)) {
+            ExecuteCommand(id);
+            return;
+        }
+        switch (event->key()) {
+        case Qt::Key_Left: MovePointer(-1, 0); break;
+        case Qt::Key_Right: MovePointer(1, 0); break;
+        case Qt::Key_Up: MovePointer(0, -1); break;
+        case Qt::Key_Down: MovePointer(0, 1); break;
+        case Qt::Key_C: viewport()->update(); break;
+        default: break;
+        }
+    });
+}
+
+void CMirelView::keyReleaseEvent(QKeyEvent* event)
+{
+    event->accept();
+    if (event->isAutoRepeat())
+        return;
+    RunGuarded([&] {
+        if (event->key() == Qt::Key_Alt)
+            EndAltPick();
+        else if (event->modifiers() & Qt::AltModifier)
+            theApp.m_nAltState = 0;
+    });
+}
+
+void CMirelView::mousePressEvent(QMouseEvent* event)
+{
+    RunGuarded([&] {
+        const bool right = event->button() == Qt::RightButton;
+        m_nMode |= right ? ViewRightButton : ViewLeftButton;
+        // Alt was let go outside the view: the pick it started ends now.
+        if (event->button() != Qt::MiddleButton && theApp.m_nAltState == kAltStateHeld &&
+            !(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier))
+            EndAltPick();
+    });
+    CView::mousePressEvent(event);
+}
+
+void CMirelView::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_nMode &= event->button() == Qt::RightButton ? ~ViewRightButton : ~ViewLeftButton;
+    CView::mouseReleaseEvent(event);
+}
+
+void CMirelView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void CMirelView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (theApp.m_pCurrentView == this)
+        RunGuarded([&] { ShowCursorPosition(int(event->position().x()), int(event->position().y())); });
+    CView::mouseMoveEvent(event);
+}
+
+void CMirelView::ShowCursorPosition(int x, int y)
+{
+    CRasterImage* active = theHelper.GetActiveImage();
+    CMainFrame* frame = theApp.m_pMainWnd;
+    if (!active || !frame || !frame->StatusBar() || frame->m_nCoordPane < 0)
+        return;
+    PlanePoint p;
+    Geometry().ClientToPlane(x, y, p, *active, *active);
+    const double d = DisplayDpi(*active);
+    char text[96];
+    switch (theApp.m_nStatusUnit) {
+    case 1:
+        std::snprintf(text, sizeof text, "%6.2f x %6.2f mm", double(p.x) * 25.4 / d, double(p.y) * 25.4 / d);
+        break;
+    case 2:
+        std::snprintf(text, sizeof text, "%6.3f x %6.3f Cm", double(p.x) * 2.54 / d, double(p.y) * 2.54 / d);
+        break;
+    case 3:
+        std::snprintf(text, sizeof text, "%6.3f x %6.3f Inch", double(p.x) / d, double(p.y) / d);
+        break;
+    default:
+        std::snprintf(text, sizeof text, "%6lld,%6lld Pixel", static_cast<long long>(p.x), static_cast<long long>(p.y));
+        break;
+    }
+    frame->StatusBar()->SetPaneText(frame->m_nCoordPane, QString::fromLatin1(text), true);
 }
 
 void CMirelView::timerEvent(QTimerEvent* event)

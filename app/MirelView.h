@@ -3,9 +3,11 @@
 // document has its own zoom, scroll position and display list.
 #pragma once
 
+#include <QCursor>
 #include <QRect>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "app/View.h"
@@ -18,6 +20,18 @@ namespace corvale {
 
 class CMirelDoc;
 class CRasterImage;
+
+// theApp.m_nAltState while Alt is held over a view.
+inline constexpr int kAltStateHeld = 32;
+
+// Bits of CMirelView::m_nMode.
+enum ViewModeBits : int {
+    ViewPickMask = 0x0F,    // the pick mode
+    ViewAltPick = 0x01,     // Alt held
+    ViewPalettePick = 0x04, // added by the palette pick command
+    ViewLeftButton = 0x10,  // the left or the middle button is down
+    ViewRightButton = 0x20,
+};
 
 class CMirelView : public CView {
     Q_OBJECT
@@ -48,6 +62,17 @@ public:
     void SetZoom(int32_t zoom);
     // Ranges and page sizes of both scroll bars from the active layer, the zoom and the client size.
     int UpdateScrollBars();
+    // The scroll messages: a scroll code (ScrollCode) and, for the thumb codes, the position. The
+    // window's contents move and only the uncovered strip is composed again.
+    void OnHScroll(int code, int64_t position = 0);
+    void OnVScroll(int code, int64_t position = 0);
+
+    // The cursor position as a plane point of the active layer, in the status bar's unit, in the
+    // coordinates pane.
+    void ShowCursorPosition(int x, int y);
+    void OnToggleLayerRepeat();
+    void OnToggleDocumentRepeat();
+    void OnPalettePickMode();
 
     // The zoom, scroll position, client size and wrap counters as one value.
     CViewGeometry Geometry() const;
@@ -61,22 +86,46 @@ public:
     int64_t m_nWrapX = 0;
     int64_t m_nWrapY = 0;
     std::vector<int32_t> m_displayList; // layer indexes shown; their order carries no meaning
+    int m_nMode = 0;                     // ViewModeBits
+    std::optional<QCursor> m_hSavedCursor; // the cursor to restore when a pick mode ends
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
     // What a paint left to do once it is over: report a failure, show layer 0 of a list left empty.
     void AfterPaint();
     CRasterImage* ActiveImage() const;
+    void Scroll(Qt::Orientation orientation, int code, int64_t position);
+    // A scroll bar moved by the user: its action as a scroll code.
+    void OnScrollBarAction(Qt::Orientation orientation, int action);
+    void OnScrollCommand(int id);
+    // The view's own command for a key, or 0: the view's keys win over the menus' mnemonics.
+    int ViewCommandFor(const QKeyEvent& event) const;
+    void MovePointer(int dx, int dy);
+    void StartPick(int bits);
+    void EndAltPick();
+    // A position set from outside the scroll messages: the whole picture is composed again.
+    void OnScrollBarValue(Qt::Orientation orientation, int value);
 
     BlitResult m_paintFailure;
     std::exception_ptr m_paintException;
     bool m_bAfterPaintQueued = false;
     bool m_bFailureShown = false; // until a paint succeeds again
+    // The positions the scroll messages set last, whose contents they already moved; -1 none.
+    int m_nScrolledX = -1;
+    int m_nScrolledY = -1;
 };
 
 } // namespace corvale

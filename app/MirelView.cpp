@@ -1,5 +1,6 @@
 #include "app/MirelView.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
@@ -201,10 +202,41 @@ private:
     bool m_bShown;
 };
 
+// Keeps a lone Alt press in a view from handing the keyboard to the menu bar, which watches the
+// application's events for it: this filter, installed after the menu bar's, sees them first.
+class CAltKeyFilter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Alt)
+            return false;
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (qobject_cast<CMirelView*>(w)) {
+                event->accept();
+                return true;
+            }
+        return false;
+    }
+};
+
+void InstallAltKeyFilter()
+{
+    static CAltKeyFilter* filter = nullptr;
+    if (filter || !qApp)
+        return;
+    filter = new CAltKeyFilter;
+    filter->setParent(qApp);
+    qApp->installEventFilter(filter);
+}
+
 } // namespace
 
 CMirelView::CMirelView(CDocument* document, QWidget* parent) : CView(document, parent)
 {
+    InstallAltKeyFilter();
     // The paint covers its whole clip box; nothing is erased before it.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

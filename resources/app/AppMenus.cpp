@@ -75,8 +75,6 @@ const std::vector<AcceleratorResource> theAccelerators = {
     {ID_SAVE_ACTIVE_LAYER, "Ctrl+S"},
     {ID_NEXT_PANE, "F6"},
     {ID_PREV_PANE, "Shift+F6"},
-    {ID_HELP, "F1"},
-    {ID_CONTEXT_HELP, "Shift+F1"},
     // The view's keys.
     {ID_ZOOM_IN, "+"},
     {ID_ZOOM_OUT, "-"},

@@ -193,6 +193,35 @@ TEST_F(FrameTest, FileOpenAsksTheFileChooser)
     EXPECT_EQ(request.nTemplate, 139);
 }
 
+TEST_F(FrameTest, RecentFileThatNoLongerOpensLeavesTheList)
+{
+    const std::string design = (std::filesystem::path(CORVALE_SOURCE_DIR) / "samples" / "motif.group").string();
+    const std::string gone = (root / "gone.group").string();
+    WriteProfile(kRecentFileSection, "File1", gone);
+    WriteProfile(kRecentFileSection, "File2", design);
+    ASSERT_TRUE(StartProgram());
+    CRecentFileList& recent = theApp.RecentFiles();
+    ASSERT_EQ(recent.GetCount(), 2);
+    EXPECT_TRUE(Frame().Router().Action(ID_FILE_MRU_FILE1 + 1)->isEnabled());
+    EXPECT_FALSE(Frame().Router().Query(ID_FILE_MRU_FILE1 + 2).m_bEnabled);
+
+    Frame().Router().Execute(ID_FILE_MRU_FILE1);
+    EXPECT_FALSE(services.messages.empty()); // why it did not open
+    EXPECT_TRUE(theApp.DocTemplate().Documents().empty());
+    ASSERT_EQ(recent.GetCount(), 1);
+    EXPECT_EQ(recent[0], design);
+    EXPECT_EQ(Frame().Router().Action(ID_FILE_MRU_FILE1)->text(), "&1 motif.group");
+
+    // The entry that opens moves to the front and stays.
+    Frame().Router().Execute(ID_FILE_MRU_FILE1);
+    EXPECT_EQ(theApp.DocTemplate().Documents().size(), 1u);
+    EXPECT_EQ(Frame().CurrentMenu(), IDR_DOCUMENT);
+    StopProgram();
+    EXPECT_EQ(ReadProfile(kRecentFileSection, "File1"), design);
+    for (const std::string& key : profile::GetKeys(Profile(), kRecentFileSection))
+        EXPECT_NE(ReadProfile(kRecentFileSection, key), gone) << key;
+}
+
 TEST_F(FrameTest, AboutBoxShowsTheSystemLines)
 {
     ASSERT_TRUE(StartProgram());

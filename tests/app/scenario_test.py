@@ -53,7 +53,8 @@ def main():
         display.xdotool("key", "--clearmodifiers", "alt+f")
         time.sleep(0.3)
         display.xdotool("key", "1")
-        wait_for("the design's window", lambda: "motif.group" in display.xdotool("getwindowname", window))
+        # The child window's title names the design and its active layer.
+        wait_for("the design's window", lambda: "motif.group: (" in display.xdotool("getwindowname", window))
 
         shot = os.path.join(root, "shot.png")
         geometry = display.xdotool("getwindowgeometry", "--shell", window)

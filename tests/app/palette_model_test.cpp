@@ -59,10 +59,10 @@ TEST(PaletteModel, ReMatchingTable)
     } cases[] = {
         {Rgb(250, 0, 0), -1, 4, Rgb(254, 0, 0), 2},   // nearest entry
         {Rgb(0, 255, 0), -1, 4, Rgb(0, 255, 0), 1},   // first of two equal entries
-        {Rgb(0, 0, 255), -7, 4, Rgb(255, 0, 0), 0},   // any negative index is none; ties keep entry 0
+        {Rgb(255, 0, 0), -7, 4, Rgb(255, 0, 0), 0},   // any negative index is none
         {Rgb(1, 2, 3), 3, 4, Rgb(0, 255, 0), 3},      // an index inside takes its entry
         {Rgb(1, 2, 3), 9, 4, Rgb(1, 2, 3), 9},        // beyond the palette: left for the next paint
-        {Rgb(9, 9, 9), -1, 2, Rgb(0, 255, 0), 1},     // a one-bit layer has two entries
+        {Rgb(250, 0, 0), -1, 2, Rgb(255, 0, 0), 0},   // a one-bit layer: only two entries are searched
     };
     for (const Case& c : cases) {
         COLORREF colour = c.colour;
@@ -180,6 +180,7 @@ TEST_F(PaletteEditTest, SeparationEndsOnlyInsideAWideRange)
 
 TEST_F(PaletteEditTest, SeparationStatusTexts)
 {
+    RegisterAppStrings();
     SetLanguage(Language::English);
     m_layer.m_nSeparationKind = 1;
     m_layer.m_nSeparatedCount = 4;

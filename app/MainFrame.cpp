@@ -17,6 +17,7 @@
 #include "app/MirelDoc.h"
 #include "app/GlobalHelper.h"
 #include "app/MirelView.h"
+#include "app/panels/PaletteBar.h"
 #include "app/StatusBar.h"
 #include "app/ToolBarArt.h"
 #include "app/printing/PrintSetup.h"
@@ -166,7 +167,9 @@ void CMainFrame::CreatePanels()
 
 bool CMainFrame::CreatePaletteBar()
 {
-    m_wndPaletteBar = new QToolBar(this);
+    auto* bar = new CPaletteBar(this);
+    theApp.m_pPaletteDialog = bar->m_paletteDialog;
+    m_wndPaletteBar = bar;
     m_wndPaletteBar->setObjectName(QStringLiteral("bar228"));
     m_wndPaletteBar->setWindowTitle(MenuText("Palette", "调色板"));
     m_wndPaletteBar->setMovable(true);

@@ -47,8 +47,9 @@ protected:
             SetServices(pipeServices);
             if (!StartProgram())
                 _exit(3);
-            theApp.m_crForeColor = 0x00010203;
             theApp.DocTemplate().OpenNewDocument();
+            // After the document: its active layer re-matches the drawing colours.
+            theApp.m_crForeColor = 0x00010203;
             escape();
             _exit(4); // the handler never returns
         }

@@ -86,14 +86,16 @@ def main():
             fail("exit status %d" % status)
 
         ini = read_profile(os.path.join(profile_dir, "Corvale.INI"))
-        expected = {("pencolor", "fr"): "0", ("pencolor", "fg"): "0", ("pencolor", "fb"): "0",
-                    ("pencolor", "br"): "255", ("pencolor", "bg"): "255", ("pencolor", "bb"): "255",
-                    ("pencolor", "findex"): "0", ("pencolor", "bindex"): "255",
+        # The drawing colours follow the active cyan separation's two entries:
+        # index 0 is white, and the background's 255 wraps to 1, the cyan ink.
+        expected = {("pencolor", "fr"): "255", ("pencolor", "fg"): "255", ("pencolor", "fb"): "255",
+                    ("pencolor", "br"): "0", ("pencolor", "bg"): "255", ("pencolor", "bb"): "255",
+                    ("pencolor", "findex"): "0", ("pencolor", "bindex"): "1",
                     ("zivezolayer", "typesel"): "4", ("recent file list", "file1"): design}
         for (section, key), value in expected.items():
             got = ini.get(section, {}).get(key)
             if got != value:
-                fail("profile [%s] %s = %r, expected %r" % (section, key, got, value))
+                fail("profile [%s] %s = %r, expected %r %r" % (section, key, got, value))
         if not ini.get("corvalebarstate", {}).get("state"):
             fail("the bar layout was not stored")
         print("scenario passed")

@@ -5,9 +5,9 @@
 
 #include "app/AboutDialog.h"
 #include "app/AppServices.h"
+#include "app/GlobalHelper.h"
 #include "app/MainFrame.h"
 #include "app/MirelDoc.h"
-#include "app/MirelView.h"
 #include "app/printing/PlanePrintJob.h"
 #include "app/printing/PrinterModels.h"
 #include "engine/ErrorReport.h"
@@ -113,17 +113,12 @@ void CMirelApp::OnUpdatePrinterModel(CCmdUI& ui, int model)
 
 void CMirelApp::OnSendToPrinter()
 {
-    thePrintJob.SendToPrinter(CurrentViewDocument());
+    thePrintJob.SendToPrinter(theHelper.GetViewDocument(nullptr));
 }
 
 void CMirelApp::OnUpdateSendToPrinter(CCmdUI& ui)
 {
-    ui.Enable(thePrintJob.SetPlanes(CurrentViewDocument()));
-}
-
-CMirelDoc* CMirelApp::CurrentViewDocument() const
-{
-    return m_pCurrentView != nullptr ? m_pCurrentView->GetDocument() : nullptr;
+    ui.Enable(thePrintJob.SetPlanes(theHelper.GetViewDocument(nullptr)));
 }
 
 bool CMirelApp::InitInstance()

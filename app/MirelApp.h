@@ -110,8 +110,6 @@ private:
     bool ProcessShellCommand(const CCommandLineInfo& info);
     void RegisterCommands();
     void OnOpenRecentFile(int id);
-    // The document of the current view; null without one.
-    CMirelDoc* CurrentViewDocument() const;
 
     std::vector<std::string> m_arguments;
     CDocTemplate m_docTemplate;

@@ -1,7 +1,8 @@
-// The print button of the running program with the real driver libraries, over
-// their own sockets and terminal, into the emulated printer in real time: what
-// the printer rebuilds from the stream is the document. Kept short: a piece of
-// the sample design, once per library.
+// The sample design opened with File > Open and printed with the print button of
+// the running program through the real driver libraries, over their own
+// sockets and terminal, into the emulated printer in real time: what the
+// printer rebuilds from the stream is the document. Kept short: a piece of the
+// sample design, once per library.
 #include "printing_fixture.h"
 
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include "emulator/EmulatorOptions.h"
+#include "engine/formats/ImageFile.h"
 #include "resources/app/AppStrings.h"
 #include "resources/engine/EngineStrings.h"
 #include "tests/driver/printed_geometry.h"
@@ -51,24 +53,37 @@ protected:
         ::setenv("QEL_COM1", m_printer.Server().SerialPath().c_str(), 1);
     }
 
-    // A piece of the sample design as a document: the printer takes about a
-    // second per row in real time.
+    // A piece of the sample design, saved as four layer files and their group
+    // file and opened with File > Open: the printer takes a tenth of a second
+    // and more per row in real time.
     CMirelDoc* OpenSamplePiece()
     {
         constexpr int kX = 200, kY = 236, kWidth = 150, kHeight = 8;
-        std::vector<std::unique_ptr<CRasterImage>> layers;
+        std::string group = "[GENERAL]\nLayerCount=4\n";
+        int k = 0;
         for (const char* colour : {"cyan", "magenta", "yellow", "black"}) {
             CRasterImage sample;
             sample.LoadFromFile(std::string(CORVALE_SOURCE_DIR) + "/samples/motif-" + colour + ".pcx");
-            layers.push_back(std::make_unique<CRasterImage>());
-            layers.back()->CreateBlank(kWidth, kHeight, 1, 0xFFFFFF);
+            CRasterImage piece;
+            piece.CreateBlank(kWidth, kHeight, 1, 0xFFFFFF);
             std::vector<uint8_t> row(size_t(kWidth + 7) / 8);
             for (int y = 0; y < kHeight; ++y) {
                 sample.GetPackedRowSpan(row.data(), kY + y, kX, kWidth);
-                layers.back()->PutPackedRow(row.data(), y);
+                piece.PutPackedRow(row.data(), y);
             }
+            const std::string name = std::string("piece-") + colour + ".pcx";
+            CImageFile().SaveImage((root / name).string(), piece, FILE_TYPE_PCX);
+            group += "[Layer" + std::to_string(++k) + "]\nfile=" + name + "\n";
         }
-        return OpenDocument(std::move(layers));
+        std::ofstream(root / "piece.group") << group;
+        services.fileChoices = {(root / "piece.group").string()};
+        ClickMenuItem("menuFile", ID_FILE_OPEN);
+        CMirelDoc* document = theHelper.GetViewDocument(nullptr);
+        EXPECT_NE(document, nullptr);
+        if (document != nullptr) {
+            EXPECT_EQ(document->m_nLayerCount, 4);
+        }
+        return document;
     }
 
     void WriteDriverIni(const char* library, int mode, bool bidirectional)

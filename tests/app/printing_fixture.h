@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/GlobalHelper.h"
 #include "app/MirelDoc.h"
-#include "app/MirelView.h"
 #include "resources/app/AppCommands.h"
 
 namespace corvale::test {
@@ -73,19 +73,15 @@ protected:
     // A document of these layers, which it takes over, shown in the current view.
     CMirelDoc* OpenDocument(std::vector<std::unique_ptr<CRasterImage>> layers)
     {
-        auto* document = static_cast<CMirelDoc*>(theApp.DocTemplate().OpenNewDocument());
+        theApp.m_pPendingImage = layers.front().release();
+        CMirelDoc* document = theApp.CreateImageDocument();
         EXPECT_NE(document, nullptr);
         if (document == nullptr)
             return nullptr;
-        for (CRasterImage* layer : document->m_layers)
-            delete layer;
-        document->m_layers.clear();
-        for (auto& layer : layers)
-            document->m_layers.push_back(layer.release());
-        document->m_nLayerCount = int(document->m_layers.size());
-        EXPECT_FALSE(document->Views().empty());
-        if (!document->Views().empty())
-            theApp.m_pCurrentView = static_cast<CMirelView*>(document->Views().front());
+        for (size_t k = 1; k < layers.size(); ++k)
+            document->AddLayer(layers[k].release(), false);
+        QApplication::processEvents();
+        EXPECT_EQ(theHelper.GetViewDocument(nullptr), document);
         return document;
     }
     // Blank layers of these width, height and bits.

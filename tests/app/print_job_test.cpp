@@ -3,6 +3,7 @@
 // loads and unloads.
 #include "print_job_fixture.h"
 
+#include <cerrno>
 #include <functional>
 
 #include "app/printing/PlanePrintJob.h"
@@ -169,6 +170,32 @@ TEST_F(PrintJobTest, PrintSetupReportsEveryFailure)
         EXPECT_EQ(services.MessageTexts(), Texts({c.message}));
         EXPECT_EQ(theDriverModule.IsLoaded(), c.leftLoaded);
     }
+}
+
+TEST_F(PrintJobTest, AFailureReadingTheLayersIsReportedAndTheTaskCancelled)
+{
+    // Layers far larger than the budget: rows come in from the swap file, and
+    // the disk is full when resident tiles must make room.
+    theTileCache.Init(1024, 0, (m_folder / "swap").string() + "/");
+    for (int k = 0; k < 4; ++k) {
+        auto image = std::make_unique<CRasterImage>();
+        image->AllocateTiles(256, 64, 1, 1, 64, 8);
+        std::vector<uint8_t> row(32, uint8_t(0x5A + k));
+        for (int y = 0; y < 64; ++y)
+            image->PutPackedRow(row.data(), y);
+        m_pointers.push_back(image.get());
+        m_layers.push_back(std::move(image));
+    }
+    CJobHost host;
+    theTileCache.SetSwapWriteError(ENOSPC);
+    thePrintJob.SendToPrinter(Layers(), kR920AModel);
+    theTileCache.SetSwapWriteError(0);
+
+    EXPECT_EQ(Record().calls, "load, start 256x64 1, can 1, cancel, unload");
+    EXPECT_EQ(services.MessageTexts(),
+              Texts({IDS_FILE_CAUSE_FIRST + CFileException::diskFull, IDS_PRINT_CANCELED}));
+    EXPECT_EQ(host.ended, 1);
+    EXPECT_FALSE(theDriverModule.IsLoaded());
 }
 
 // A host that presses keys and runs the print button's idle update while the

@@ -37,6 +37,18 @@ void WriteParameter(const std::string& key, int value)
     profile::WriteInt(CDriverSettings::IniPath(), kParameters, key, value);
 }
 
+// The keys of one save, written to the INI file in one read and one write,
+// in the order they were added.
+class CParameterWrites {
+public:
+    void Add(const std::string& key, int value) { m_values.emplace_back(key, std::to_string(value)); }
+    // A write the platform refuses goes unnoticed, as with the private-profile calls.
+    void Write() const { profile::WriteStrings(CDriverSettings::IniPath(), kParameters, m_values); }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_values;
+};
+
 bool IsMedia(int media)
 {
     return media >= 0 && media < kMediaCount;
@@ -86,16 +98,18 @@ void CDriverSettings::LoadBasic()
 
 void CDriverSettings::SaveBasic() const
 {
+    CParameterWrites writes;
     if (ActiveModel().hasHeadCounts)
-        WriteParameter("HeadCounts", m_nHeadCounts);
-    WriteParameter("PrintMODE", m_nPrintMODE);
-    WriteParameter("MediaNow", m_nMediaNow);
-    WriteParameter("BIDIRECTION", m_nBIDIRECTION);
-    WriteParameter("PrintOffset", m_nPrintOffset);
-    WriteParameter("COLORCUSED", m_nCOLORCUSED);
-    WriteParameter("COLORMUSED", m_nCOLORMUSED);
-    WriteParameter("COLORYUSED", m_nCOLORYUSED);
-    WriteParameter("COLORKUSED", m_nCOLORKUSED);
+        writes.Add("HeadCounts", m_nHeadCounts);
+    writes.Add("PrintMODE", m_nPrintMODE);
+    writes.Add("MediaNow", m_nMediaNow);
+    writes.Add("BIDIRECTION", m_nBIDIRECTION);
+    writes.Add("PrintOffset", m_nPrintOffset);
+    writes.Add("COLORCUSED", m_nCOLORCUSED);
+    writes.Add("COLORMUSED", m_nCOLORMUSED);
+    writes.Add("COLORYUSED", m_nCOLORYUSED);
+    writes.Add("COLORKUSED", m_nCOLORKUSED);
+    writes.Write();
 }
 
 void CDriverSettings::LoadSystem()
@@ -132,25 +146,27 @@ void CDriverSettings::LoadSystem()
 
 void CDriverSettings::SaveSystem() const
 {
+    CParameterWrites writes;
     if (ActiveModel().slantedHeads) {
-        WriteParameter("SysNozzle1X", m_nSysNozzleX[0]);
+        writes.Add("SysNozzle1X", m_nSysNozzleX[0]);
         for (int c = 1; c < 4; ++c) {
-            WriteParameter(Numbered("SysNozzle", c + 1) + "X", m_nSysNozzleX[c]);
-            WriteParameter(Numbered("SysNozzle", c + 1) + "Y", m_nSysNozzleY[c]);
+            writes.Add(Numbered("SysNozzle", c + 1) + "X", m_nSysNozzleX[c]);
+            writes.Add(Numbered("SysNozzle", c + 1) + "Y", m_nSysNozzleY[c]);
         }
         for (int c = 0; c < 4; ++c)
-            WriteParameter(Numbered("SysBiComp", c + 1) + "X", m_nSysBiComp[c]);
+            writes.Add(Numbered("SysBiComp", c + 1) + "X", m_nSysBiComp[c]);
     } else {
         for (int c = 0; c < 4; ++c)
-            WriteParameter(Numbered("SysGroupY", c + 1), m_nSysGroupY[c]);
+            writes.Add(Numbered("SysGroupY", c + 1), m_nSysGroupY[c]);
         for (int i = 0; i < kMaxHeads; ++i)
-            WriteParameter(Numbered("SysHeadX", i + 1), m_nSysHeadX[i]);
+            writes.Add(Numbered("SysHeadX", i + 1), m_nSysHeadX[i]);
         for (int i = 0; i < kMaxHeads; ++i)
-            WriteParameter(Numbered("SysBiComp", i + 1) + "X", m_nSysBiComp[i]);
+            writes.Add(Numbered("SysBiComp", i + 1) + "X", m_nSysBiComp[i]);
     }
-    WriteParameter("ComPORT", m_nComPORT);
-    WriteParameter("INGOREPTX", m_nINGOREPTX);
-    WriteParameter("INGOREPTY", m_nINGOREPTY);
+    writes.Add("ComPORT", m_nComPORT);
+    writes.Add("INGOREPTX", m_nINGOREPTX);
+    writes.Add("INGOREPTY", m_nINGOREPTY);
+    writes.Write();
 }
 
 void CDriverSettings::SaveHeadCounts() const

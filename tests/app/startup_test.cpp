@@ -5,6 +5,8 @@
 #include <QMdiArea>
 
 #include "app/ChildFrame.h"
+#include "app/MirelDoc.h"
+#include "engine/RasterImage.h"
 #include "resources/app/AppCommands.h"
 #include "resources/app/AppStrings.h"
 
@@ -111,6 +113,53 @@ TEST_F(StartupTest, CommandLinePrintEndsWithoutShowingTheWindowOrWritingColours)
         EXPECT_EQ(ReadProfile("PenColor", "Fr"), "300");
         EXPECT_EQ(ReadProfile("ZivezoLayer", "TypeSel"), "<none>");
     }
+}
+
+TEST_F(StartupTest, CreateImageDocument)
+{
+    ASSERT_TRUE(StartProgram());
+    struct Case {
+        int width, height, bits;
+        int message; // 0: a document
+    };
+    const Case cases[] = {
+        {0, 10, 8, IDS_TOO_SMALL_SIZE}, {10, -1, 8, IDS_TOO_SMALL_SIZE}, {10, 10, 4, IDS_INCORRECT_BIT_COUNT},
+        {10, 10, 32, IDS_INCORRECT_BIT_COUNT}, {30, 20, 1, 0}, {30, 20, 24, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.bits));
+        services.messages.clear();
+        theApp.m_nNewWidth = c.width;
+        theApp.m_nNewHeight = c.height;
+        theApp.m_nNewBits = c.bits;
+        CMirelDoc* document = theApp.CreateImageDocument();
+        if (c.message != 0) {
+            EXPECT_EQ(document, nullptr);
+            EXPECT_EQ(services.MessageTexts(), std::vector<std::string>{LoadString(c.message)});
+            continue;
+        }
+        ASSERT_NE(document, nullptr);
+        EXPECT_TRUE(services.messages.empty());
+        ASSERT_EQ(document->m_nLayerCount, 1);
+        EXPECT_EQ(document->m_layers[0]->GetWidth(), c.width);
+        EXPECT_EQ(document->m_layers[0]->GetBitsPerPixel(), c.bits);
+    }
+    // A pending image becomes layer 0 of the new document, whatever the new-image settings,
+    // marked modified, and is adopted once.
+    auto* pending = new CRasterImage;
+    pending->CreateBlank(7, 5, 8, 0xFFFFFF);
+    pending->m_bModified = 0;
+    theApp.m_pPendingImage = pending;
+    theApp.m_nNewWidth = 0;
+    CMirelDoc* document = theApp.CreateImageDocument();
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->m_nLayerCount, 1);
+    EXPECT_EQ(document->m_layers[0], pending);
+    EXPECT_EQ(pending->m_bModified, 1);
+    EXPECT_EQ(theApp.m_pPendingImage, nullptr);
+    theApp.m_nNewWidth = 1000;
+    theApp.m_nNewHeight = 1000;
+    theApp.m_nNewBits = 8;
 }
 
 } // namespace

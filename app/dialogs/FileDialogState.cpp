@@ -133,16 +133,16 @@ CFileDialogState::Accept CFileDialogState::OnOk(const std::string& typed, bool c
         path += "." + m_strDefExt;
     }
     const fs::path parent = fs::path(path).parent_path();
-    if ((m_nFlags & kPathMustExist) && !fs::is_directory(parent, ec)) {
+    if ((m_nFlags & OFN_PATHMUSTEXIST) && !fs::is_directory(parent, ec)) {
         return Accept::noFolder;
     }
     const bool exists = fs::exists(path, ec);
     m_strPath = path;
     m_strFileName = fs::path(path).filename().string();
-    if (m_bOpen && (m_nFlags & kFileMustExist) && !exists) {
+    if (m_bOpen && (m_nFlags & OFN_FILEMUSTEXIST) && !exists) {
         return Accept::noFile;
     }
-    if (!m_bOpen && (m_nFlags & kOverwritePrompt) && exists && !confirmed) {
+    if (!m_bOpen && (m_nFlags & OFN_OVERWRITEPROMPT) && exists && !confirmed) {
         return Accept::confirmReplace;
     }
     return Accept::ok;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/AppServices.h"
+
 namespace corvale {
 
 struct FileFilter {
@@ -17,13 +19,6 @@ struct FileFilter {
 
 class CFileDialogState {
 public:
-    enum Flags : unsigned {
-        kOverwritePrompt = 0x2,   // save: ask before replacing a file
-        kHideReadOnly = 0x4,
-        kPathMustExist = 0x800,   // the folder of the name must exist
-        kFileMustExist = 0x1000,  // open: the file must exist
-    };
-
     // What OK found for the typed name.
     enum class Accept {
         ok,             // m_strPath is the chosen file
@@ -34,6 +29,7 @@ public:
         empty,          // nothing typed
     };
 
+    // flags: the OFN_ flags of the request (app/AppServices.h).
     CFileDialogState(bool open, std::vector<FileFilter> filters, int filterIndex, unsigned flags);
 
     // From the selected filter (1-based, 0 counts as 1): a single pattern

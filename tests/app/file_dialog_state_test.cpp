@@ -79,8 +79,8 @@ TEST(FileDialogState, OkAcceptsWhatTheFlagsAllow)
     WriteFileBytes(dir.Path() / "plain", "x");
     std::filesystem::create_directory(dir.Path() / "sub");
     using A = CFileDialogState::Accept;
-    const unsigned openFlags = CFileDialogState::kFileMustExist | CFileDialogState::kPathMustExist;
-    const unsigned saveFlags = CFileDialogState::kOverwritePrompt | CFileDialogState::kPathMustExist;
+    const unsigned openFlags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    const unsigned saveFlags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
     struct Case {
         bool open;
         const char* typed;

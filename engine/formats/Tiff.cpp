@@ -159,12 +159,37 @@ int NextStripByte(CImageFile& f)
     return f.m_pBuffer[f.m_nBufPos++];
 }
 
+// n pixels from src to dst (which may be src itself) with red and blue swapped;
+// five pixels at a time where the processor shuffles bytes.
+__attribute__((target_clones("ssse3", "default"))) void CopySwappingRedBlue(uint8_t* dst, const uint8_t* src,
+                                                                            size_t pixels)
+{
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    const Bytes16 order = {2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15};
+    size_t k = 0;
+    // Sixteen bytes hold five pixels and the first byte of the next, which is
+    // stored as it was and written again with its own pixel.
+    for (; k + 6 <= pixels; k += 5) {
+        Bytes16 v;
+        std::memcpy(&v, src + 3 * k, 16);
+        v = __builtin_shuffle(v, order);
+        std::memcpy(dst + 3 * k, &v, 16);
+    }
+    for (; k < pixels; ++k) {
+        const uint8_t blue = src[3 * k];
+        dst[3 * k + 1] = src[3 * k + 1];
+        dst[3 * k] = src[3 * k + 2];
+        dst[3 * k + 2] = blue;
+    }
+}
+
 // Swaps red and blue of the pixels from the one holding byte from to the last
 // that ends by byte to of a row.
 void SwapRedBlueBetween(uint8_t* row, size_t from, size_t to)
 {
-    for (size_t k = from / 3; 3 * k + 3 <= to; ++k) {
-        std::swap(row[3 * k], row[3 * k + 2]);
+    const size_t first = from / 3;
+    if (to / 3 > first) {
+        CopySwappingRedBlue(row + 3 * first, row + 3 * first, to / 3 - first);
     }
 }
 
@@ -212,16 +237,6 @@ size_t ReadStripRow(CImageFile& f, uint8_t* dst, size_t count, size_t step, bool
         SwapRedBlueBetween(dst, 0, got);
     }
     return got;
-}
-
-// n pixels from src to dst with red and blue swapped.
-void CopySwappingRedBlue(uint8_t* dst, const uint8_t* src, size_t pixels)
-{
-    for (size_t k = 0; k < pixels; ++k, dst += 3, src += 3) {
-        dst[0] = src[2];
-        dst[1] = src[1];
-        dst[2] = src[0];
-    }
 }
 
 struct CEntryWriter {

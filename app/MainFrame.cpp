@@ -17,6 +17,7 @@
 #include "app/MirelDoc.h"
 #include "app/GlobalHelper.h"
 #include "app/MirelView.h"
+#include "app/panels/NavigatorDialog.h"
 #include "app/panels/PaletteBar.h"
 #include "app/StatusBar.h"
 #include "app/ToolBarArt.h"
@@ -159,7 +160,7 @@ void CMainFrame::CreatePanels()
     m_wndLayers->setObjectName(QStringLiteral("dlg132"));
     m_wndLayers->setWindowTitle(MenuText("Layer", "图层"));
     m_wndLayers->setAttribute(Qt::WA_ShowWithoutActivating);
-    m_wndNavigator = new QDialog(this, Qt::Tool);
+    m_wndNavigator = new CNavigatorDialog(this);
     m_wndNavigator->setObjectName(QStringLiteral("dlg172"));
     m_wndNavigator->setWindowTitle(MenuText("Navigator", "导航器"));
     m_wndNavigator->setAttribute(Qt::WA_ShowWithoutActivating);

@@ -15,7 +15,7 @@
 #include "app/dialogs/MyFileDialog.h"
 #include "app/MirelApp.h"
 #include "app/MirelView.h"
-#include "app/panels/DefaultColours.h"
+#include "app/panels/PaletteGridModel.h"
 #include "app/printing/PlanePrintJob.h"
 #include "engine/ErrorReport.h"
 #include "engine/RasterImage.h"
@@ -31,6 +31,8 @@ namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr int kBlankSeparationKind = 2;
+// Entries 0 to 122 take the palette bar's named colours; 123 to 127 keep the new image's greys.
+constexpr int kNewImageNamedColours = 123;
 
 // Display colours of the one-bit layers of a group of more than three entries, by layer index
 // (COLORREF): the cyan, magenta, yellow and black planes the print job sends, then four more.
@@ -72,8 +74,8 @@ void SetNewPalette(CRasterImage& image)
         SetEntry(image.m_pPalette[0], kWhite);
         SetEntry(image.m_pPalette[1], 0);
     } else if (image.GetBitsPerPixel() == 8) {
-        const auto& table = DefaultColourTable();
-        for (int i = 0; i < kDefaultNamedColours; ++i)
+        const PaletteColours table = DefaultPaletteColours();
+        for (int i = 0; i < kNewImageNamedColours; ++i)
             SetEntry(image.m_pPalette[i], table[size_t(i)]);
         for (int i = 128; i < 256; ++i)
             SetEntry(image.m_pPalette[i], table[size_t(i)]);

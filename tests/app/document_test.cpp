@@ -11,7 +11,7 @@
 #include "app/DocumentObserver.h"
 #include "app/MirelDoc.h"
 #include "app/MirelView.h"
-#include "app/panels/DefaultColours.h"
+#include "app/panels/PaletteGridModel.h"
 #include "app/printing/PlanePrintJob.h"
 #include "app_fixture.h"
 #include "engine/RasterImage.h"
@@ -166,7 +166,7 @@ TEST_F(DocumentTest, NewDocumentPalettes)
             EXPECT_EQ(colour(1), 0u);
         } else if (bits == 8) {
             for (int i = 0; i < 256; ++i) {
-                const COLORREF expected = i >= 123 && i < 128 ? COLORREF(i * 0x010101) : DefaultColourTable()[size_t(i)];
+                const COLORREF expected = i >= 123 && i < 128 ? COLORREF(i * 0x010101) : DefaultPaletteColours()[size_t(i)];
                 EXPECT_EQ(colour(i), expected) << i;
             }
             EXPECT_EQ(colour(0), 0x0000FFu) << "red first";

@@ -11,6 +11,7 @@
 #include <cpuid.h>
 #endif
 
+#include "app/FormatText.h"
 #include "platform/StringTable.h"
 #include "resources/app/AppStrings.h"
 
@@ -27,15 +28,6 @@ int ClampInt(uint64_t value)
     return value > uint64_t(INT_MAX) ? INT_MAX : int(value);
 }
 
-template <class... Args> std::string Format(const std::string& format, Args... args)
-{
-    const int n = std::snprintf(nullptr, 0, format.c_str(), args...);
-    if (n <= 0)
-        return {};
-    std::vector<char> text(size_t(n) + 1);
-    std::snprintf(text.data(), text.size(), format.c_str(), args...);
-    return std::string(text.data(), size_t(n));
-}
 
 } // namespace
 
@@ -88,12 +80,12 @@ AboutLines FormatAboutLines(const AboutSystemValues& values)
 {
     RegisterAppStrings();
     AboutLines lines;
-    lines.computer = Format(LoadString(IDS_COMPUTER_NAME), values.computerName.c_str());
-    lines.user = Format(LoadString(IDS_USER_NAME), values.userName.c_str());
+    lines.computer = FormatText(LoadString(IDS_COMPUTER_NAME), values.computerName.c_str());
+    lines.user = FormatText(LoadString(IDS_USER_NAME), values.userName.c_str());
     const char* mmx = values.cpu.features & kMmxBit ? "MMX" : "";
-    lines.cpu = Format("CPUID: %s %s  %X-%0X", values.cpu.vendor.c_str(), mmx, values.cpu.signature,
+    lines.cpu = FormatText("CPUID: %s %s  %X-%0X", values.cpu.vendor.c_str(), mmx, values.cpu.signature,
                        values.cpu.features);
-    lines.memory = Format(LoadString(IDS_MEMORY_INFO), ClampInt(values.memory.totalPhysical / 1024),
+    lines.memory = FormatText(LoadString(IDS_MEMORY_INFO), ClampInt(values.memory.totalPhysical / 1024),
                           ClampInt(values.memory.availablePhysical / 1024),
                           ClampInt(values.memory.availablePageFile / 1024), int(values.memory.memoryLoad));
     if (values.bDiskKnown) {
@@ -102,7 +94,7 @@ AboutLines FormatAboutLines(const AboutSystemValues& values)
         const size_t letter = format.find("(%c:)");
         if (letter != std::string::npos)
             format.erase(letter, 5);
-        lines.disk = Format(format, ClampInt(values.diskFreeBytes >> 20));
+        lines.disk = FormatText(format, ClampInt(values.diskFreeBytes >> 20));
     }
     return lines;
 }

@@ -3,9 +3,9 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <cmath>
-#include <cstdio>
 
 #include "app/DynamicSplitter.h"
+#include "app/FormatText.h"
 #include "app/MainFrame.h"
 #include "app/MirelApp.h"
 #include "app/MirelDoc.h"
@@ -20,31 +20,16 @@
 
 namespace corvale {
 
-namespace {
-
-template <class... Args> std::string Format(const char* format, Args... args)
-{
-    const int n = std::snprintf(nullptr, 0, format, args...);
-    if (n <= 0)
-        return {};
-    std::string text(size_t(n) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, args...);
-    text.resize(size_t(n));
-    return text;
-}
-
-} // namespace
-
 std::string FormatChildTitleLayer(const ChildTitleLayer& layer)
 {
     // Floating point: a layer of any size gives its size without overflow.
     const double kilobytes =
         std::floor((double(layer.width) * double(layer.height) * double(layer.bits) / 8.0 + 1023.0) / 1024.0);
-    const std::string zoom = layer.zoom > 0 ? Format("(%d:1)", layer.zoom) : Format("(1:%d)", -layer.zoom);
+    const std::string zoom = layer.zoom > 0 ? FormatText("(%d:1)", layer.zoom) : FormatText("(1:%d)", -layer.zoom);
     const bool shifted = layer.repeatOn && (layer.repeatMode == 1 || layer.repeatMode == 2);
     const std::string mode = LoadString(IDS_REPEAT_MODE_FIRST + (layer.repeatOn ? layer.repeatMode : 0));
-    const std::string shift = shifted ? Format("(%d/%d)", layer.shiftNum, layer.shiftDen) : std::string();
-    return Format(": (%d x %d : %d KB ) %s %s  %s: %d %s   %s: %s%s   DPI: %d", layer.width, layer.height,
+    const std::string shift = shifted ? FormatText("(%d/%d)", layer.shiftNum, layer.shiftDen) : std::string();
+    return FormatText(": (%d x %d : %d KB ) %s %s  %s: %d %s   %s: %s%s   DPI: %d", layer.width, layer.height,
                   int(kilobytes), LoadString(IDS_TITLE_BLANK1).c_str(), zoom.c_str(),
                   LoadString(IDS_TITLE_BLANK2).c_str(), layer.bits,
                   LoadString(layer.bits == 1 ? IDS_BIT : IDS_BITS).c_str(), LoadString(IDS_TITLE_BLANK3).c_str(),

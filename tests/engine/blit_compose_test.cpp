@@ -133,6 +133,18 @@ int64_t Stride(int width, int depth)
     return (int64_t{width} * depth + 31) / 32 * 4;
 }
 
+// A bottom-up DIB of dbits with random bytes, a little larger than the blit's rectangle.
+std::vector<uint8_t> RandomDib(const Blit& b, int dbits, std::mt19937& rng, BITMAPINFOHEADER& header)
+{
+    header.biWidth = b.dx + b.dw + int(rng() % 9);
+    header.biHeight = b.dy + b.dh + int(rng() % 4);
+    header.biBitCount = uint16_t(dbits);
+    std::vector<uint8_t> bits(size_t(Stride(header.biWidth, dbits) * header.biHeight));
+    for (uint8_t& byte : bits)
+        byte = uint8_t(rng());
+    return bits;
+}
+
 bool Accepted(const Layer& src, const Blit& b, int dbits)
 {
     return b.code >= 0 && ((b.code == 0 && dbits == src.bits) || dbits == 24);
@@ -179,13 +191,8 @@ TEST(BlitCompose, IntoBitmapsLikeTheNaiveCompositor)
         b.dy = int(rng() % 5);
         const int dbits = rng() % 2 ? 24 : sbits;
         BITMAPINFOHEADER header;
-        header.biWidth = b.dx + b.dw + int(rng() % 9);
-        header.biHeight = b.dy + b.dh + int(rng() % 4);
-        header.biBitCount = uint16_t(dbits);
+        std::vector<uint8_t> bits = RandomDib(b, dbits, rng, header);
         const int64_t stride = Stride(header.biWidth, dbits);
-        std::vector<uint8_t> bits(size_t(stride * header.biHeight));
-        for (uint8_t& byte : bits)
-            byte = uint8_t(rng());
         std::vector<uint8_t> expected = bits;
         const bool accepted = Accepted(src, b, dbits);
         drawn += accepted ? 1 : 0;
@@ -302,13 +309,8 @@ TEST(BlitCompose, LayerStacksLikeTheLayersOneByOne)
         b.dy = int(rng() % 5);
         const int dbits = rng() % 6 ? 24 : 1;
         BITMAPINFOHEADER header;
-        header.biWidth = b.dx + b.dw + int(rng() % 9);
-        header.biHeight = b.dy + b.dh + int(rng() % 4);
-        header.biBitCount = uint16_t(dbits);
+        std::vector<uint8_t> bits = RandomDib(b, dbits, rng, header);
         const int64_t stride = Stride(header.biWidth, dbits);
-        std::vector<uint8_t> bits(size_t(stride * header.biHeight));
-        for (uint8_t& byte : bits)
-            byte = uint8_t(rng());
         std::vector<uint8_t> expected = bits;
         std::vector<ComposeLayer> stack;
         bool drawn = true;

@@ -282,6 +282,22 @@ TEST(RepeatAccess, ClippedAndFillingReadsMatchTheModel)
 }
 
 // Sampled reads give what a whole read gives at the sampled places, also from tiles never stored.
+// The fixture's image afresh with only the pixels where stored(x, y) written; tiles that get none of
+// them are never stored and read blank.
+template <class Stored> CRasterImage& StoreOnly(Fixture& f, Stored stored)
+{
+    const Motif& m = f.m;
+    CRasterImage& image = *f.image;
+    image.AllocateTiles(m.width, m.height, m.bits, m.interleave, m.tileWidth, m.tileHeight);
+    for (int y = 0; y < m.height; ++y) {
+        for (int x = 0; x < m.width; ++x) {
+            if (stored(x, y))
+                image.PutPixel(f.shadow[size_t(y * m.width + x)], x, y);
+        }
+    }
+    return image;
+}
+
 TEST(RepeatAccess, SamplesMatchWholeSpans)
 {
     std::mt19937 rng(13);
@@ -289,13 +305,7 @@ TEST(RepeatAccess, SamplesMatchWholeSpans)
         for (int mode = 0; mode <= 20; ++mode) {
             Fixture f(motif, mode, true);
             // Tiles right of the first tile column are never stored and read blank.
-            CRasterImage& partial = *f.image;
-            partial.AllocateTiles(motif.width, motif.height, motif.bits, motif.interleave, motif.tileWidth,
-                                  motif.tileHeight);
-            for (int y = 0; y < motif.height; ++y) {
-                for (int x = 0; x < std::min(motif.width, motif.tileWidth); ++x)
-                    partial.PutPixel(f.shadow[size_t(y * motif.width + x)], x, y);
-            }
+            CRasterImage& partial = StoreOnly(f, [&](int x, int) { return x < motif.tileWidth; });
             CRepeatAccess access(partial);
             for (int n = 0; n < 20; ++n) {
                 const int64_t x = int64_t(rng() % (6 * motif.width)) - 2 * motif.width;
@@ -325,15 +335,9 @@ TEST(RepeatAccess, BlocksOfSampledRowsMatchWholeSpans)
     for (const Motif& motif : kMotifs) {
         for (int mode = 0; mode <= 20; ++mode) {
             Fixture f(motif, mode, true);
-            CRasterImage& partial = *f.image;
-            partial.AllocateTiles(motif.width, motif.height, motif.bits, motif.interleave, motif.tileWidth,
-                                  motif.tileHeight);
-            for (int y = 0; y < motif.height; ++y) {
-                for (int x = 0; x < motif.width; ++x) {
-                    if (x < motif.tileWidth || y >= motif.tileHeight)
-                        partial.PutPixel(f.shadow[size_t(y * motif.width + x)], x, y);
-                }
-            }
+            // Right of the first tile column, tiles that hold only the first rows are never stored.
+            CRasterImage& partial = StoreOnly(
+                f, [&](int x, int y) { return x < motif.tileWidth || y >= motif.tileHeight; });
             CRepeatAccess access(partial);
             for (int n = 0; n < 8; ++n) {
                 const int64_t x = int64_t(rng() % (6 * motif.width)) - 2 * motif.width;

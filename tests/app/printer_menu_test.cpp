@@ -102,7 +102,7 @@ TEST_F(PrinterMenuTest, ThePrintButtonPrintsOnlyAPrintableDocument)
     EXPECT_EQ(services.MessageTexts(), std::vector<std::string>{LoadString(IDS_PRINT_COMPLETED)});
 }
 
-TEST_F(PrinterMenuTest, ADocumentBeingPrintedStaysOpen)
+TEST_F(PrinterMenuTest, ADocumentBeingPrintedStaysOpenAndInputWaits)
 {
     WriteProfile("Printer", "Model", "7");
     library->SetAnswers("QelCanWriteNext=0 1\nPauseMs=5\n");
@@ -110,7 +110,8 @@ TEST_F(PrinterMenuTest, ADocumentBeingPrintedStaysOpen)
     CMirelDoc* document = OpenDocument({{16, 60, 1}, {16, 60, 1}, {16, 60, 1}, {16, 60, 1}});
     ASSERT_NE(document, nullptr);
     // While the job runs, the window system asks the document's window and
-    // the main window to close, and the document is asked whether it may.
+    // the main window to close, the document is asked whether it may, and the
+    // user presses Ctrl+O.
     bool asked = false;
     bool mayClose = true;
     QTimer::singleShot(0, [&] {
@@ -119,12 +120,14 @@ TEST_F(PrinterMenuTest, ADocumentBeingPrintedStaysOpen)
         for (CChildFrame* frame : document->Frames())
             frame->close();
         Frame().close();
+        QTest::keyClick(&Frame(), Qt::Key_O, Qt::ControlModifier);
     });
     Frame().Router().UpdateAll();
     QTest::mouseClick(PrintButton(), Qt::LeftButton);
 
     EXPECT_TRUE(asked);
     EXPECT_FALSE(mayClose);
+    EXPECT_TRUE(services.fileRequests.empty()) << "input reached the program mid-job";
     EXPECT_EQ(services.MessageTexts(), std::vector<std::string>{LoadString(IDS_PRINT_COMPLETED)});
     const LibraryRecord record = library->Record();
     EXPECT_EQ(record.rows.size(), 60u);

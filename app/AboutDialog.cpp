@@ -26,7 +26,7 @@ CAboutDialog::CAboutDialog(QWidget* parent, const AboutSystemValues& values) : Q
     icon->setPixmap(ProgramIcon().pixmap(kIconSide, kIconSide));
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     layout->addWidget(icon, 0, 0, 3, 1);
-    auto* version = new QLabel(QStringLiteral("Lumo Ver 4.42"), this);
+    auto* version = new QLabel(QStringLiteral("Ver 4.42"), this);
     version->setObjectName(QStringLiteral("version"));
     layout->addWidget(version, 0, 1);
 

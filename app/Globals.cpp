@@ -1,7 +1,6 @@
 // The program's single global objects, built in this order before main() runs
 // and destroyed in reverse order at exit: the application object, the tile
-// memory manager, then the global helper and the print job (defined here too,
-// in that order, by their owners).
+// memory manager, the global helper and the print job.
 #include "app/GlobalHelper.h"
 #include "app/MirelApp.h"
 #include "app/printing/PlanePrintJob.h"

@@ -4,11 +4,13 @@
 // blits alone, x_engine their ratio.
 //
 // Goals: the view adds at most 25 % to the engine's composition (x_engine <= 1.25), and a 1:1 frame
-// of the four one-bit separations stays under one 60 Hz frame (16.7 ms).
+// of the four one-bit separations stays under one 60 Hz frame (16.7 ms). The scrolling benchmarks
+// time a step of one line and of one page beside a full repaint.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 #include <chrono>
@@ -22,6 +24,7 @@
 #include "app/MirelApp.h"
 #include "app/MirelDoc.h"
 #include "app/MirelView.h"
+#include "app/ViewScroll.h"
 #include "engine/BlendTable.h"
 #include "engine/Compositor.h"
 #include "engine/RasterImage.h"
@@ -207,6 +210,64 @@ void BM_ViewTwoBlended24BitLayers(benchmark::State& state)
     RunScene(state, scene);
 }
 BENCHMARK(BM_ViewTwoBlended24BitLayers)->Arg(1)->Arg(4)->Arg(-16)->Unit(benchmark::kMillisecond);
+
+// Scrolling the four separations at 1:1 one line and one page across, back and forth, each step
+// painted in the window, beside a full repaint of the same window in the same run. Goal: a line
+// costs at most a tenth of a full repaint (x_full <= 0.1). strip_compose_ms is the composition of
+// the one-pixel strip alone; the rest of a step is Qt moving the window's pixels and repainting the
+// scroll bar.
+void RunScroll(benchmark::State& state, int code)
+{
+    Application();
+    InitCache();
+    std::vector<std::unique_ptr<CRasterImage>> layers;
+    for (uint32_t i = 0; i < 4; ++i)
+        layers.push_back(DesignLayer(1, i + 1));
+    Scene scene(std::move(layers), BlendMixture, 1);
+    CMirelView& view = *scene.view;
+    QApplication::processEvents();
+    std::vector<double> steps, full;
+    bool forward = true;
+    for (auto _ : state) {
+        steps.push_back(Seconds([&] {
+            view.OnHScroll(forward ? code + 1 : code); // the step right, then back left
+            QApplication::processEvents();
+        }));
+        forward = !forward;
+        full.push_back(Seconds([&] {
+            view.viewport()->update();
+            QApplication::processEvents();
+        }));
+    }
+    // The composition of the strip a line uncovers, alone, for comparison.
+    {
+        QImage target(kViewWidth, kViewHeight, QImage::Format_RGB32);
+        QPainter painter(&target);
+        std::vector<double> strip;
+        for (int i = 0; i < 50; ++i) {
+            QRect drawn;
+            strip.push_back(Seconds([&] { view.ComposeLayers(painter, QRect(kViewWidth - 1, 0, 1, kViewHeight), drawn); }));
+        }
+        state.counters["strip_compose_ms"] = Median(strip) * 1e3;
+    }
+    const double step = Median(steps);
+    const double repaint = Median(full);
+    state.counters["ms/step"] = step * 1e3;
+    state.counters["full_ms"] = repaint * 1e3;
+    state.counters["x_full"] = step / repaint;
+}
+
+void BM_ViewScrollLine(benchmark::State& state)
+{
+    RunScroll(state, SB_LINELEFT);
+}
+BENCHMARK(BM_ViewScrollLine)->Unit(benchmark::kMillisecond);
+
+void BM_ViewScrollPage(benchmark::State& state)
+{
+    RunScroll(state, SB_PAGELEFT);
+}
+BENCHMARK(BM_ViewScrollPage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "platform/IniText.h"
 
+#include <unordered_set>
+
 namespace corvale::profile {
 
 namespace {
@@ -46,6 +48,18 @@ char LowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+} // namespace
+
+std::string LowerAscii(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = LowerAscii(c);
+    return lower;
+}
+
+namespace {
 
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
@@ -134,6 +148,28 @@ std::optional<std::string> CIniText::Find(std::string_view section, std::string_
     if (!line)
         return std::nullopt;
     return Unquote(Classify(m_lines[*line].text).value);
+}
+
+std::vector<CIniText::Entry> CIniText::Entries() const
+{
+    std::vector<Entry> entries;
+    std::unordered_set<std::string> sectionsSeen;
+    std::unordered_set<std::string> keysSeen;
+    bool counting = false;
+    std::string_view section;
+    for (const Line& line : m_lines) {
+        const Parsed p = Classify(line.text);
+        if (p.kind == Kind::Section) {
+            counting = sectionsSeen.insert(LowerAscii(p.name)).second;
+            if (counting) {
+                section = p.name;
+                keysSeen.clear();
+            }
+        } else if (p.kind == Kind::Key && counting && keysSeen.insert(LowerAscii(p.name)).second) {
+            entries.push_back(Entry{std::string(section), std::string(p.name), Unquote(p.value)});
+        }
+    }
+    return entries;
 }
 
 void CIniText::Set(std::string_view section, std::string_view key, std::string_view value)

@@ -25,6 +25,15 @@ public:
     bool DeleteKey(std::string_view section, std::string_view key);
     bool DeleteSection(std::string_view section);
 
+    struct Entry {
+        std::string section; // the names as written, trimmed
+        std::string key;
+        std::string value; // as Find answers it
+    };
+    // Every key that Find can answer, in file order: those of the first
+    // section of each name, the first of each name within it.
+    std::vector<Entry> Entries() const;
+
     std::vector<std::string> Sections() const;
     std::vector<std::string> Keys(std::string_view section) const;
 
@@ -50,5 +59,7 @@ private:
 
 // Spaces and tabs off both ends, as the reader trims names and values.
 std::string_view TrimBlanks(std::string_view text);
+// ASCII letters in lower case, as names compare.
+std::string LowerAscii(std::string_view text);
 
 } // namespace corvale::profile

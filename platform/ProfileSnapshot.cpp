@@ -57,7 +57,19 @@ std::optional<std::string> CProfileSnapshot::Find(const std::string& section, co
 {
     if (m_state != State::ok)
         return std::nullopt;
-    std::optional<std::string> value = m_ini.Find(section, key);
+    std::optional<std::string> value;
+    if (++m_nLookups == 1) {
+        value = m_ini.Find(section, key);
+    } else {
+        if (m_nLookups == 2) {
+            for (CIniText::Entry& e : m_ini.Entries())
+                m_values.emplace(LowerAscii(e.section) + '\n' + LowerAscii(e.key), std::move(e.value));
+        }
+        const auto found =
+            m_values.find(LowerAscii(TrimBlanks(section)) + '\n' + LowerAscii(TrimBlanks(key)));
+        if (found != m_values.end())
+            value = found->second;
+    }
     if (value && value->find('\0') != std::string::npos)
         return std::nullopt;
     return value;

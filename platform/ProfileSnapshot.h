@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/IniText.h"
 
@@ -37,6 +38,11 @@ private:
     State m_state = State::missing;
     std::string m_text;
     CIniText m_ini{std::string_view()};
+    // Lower-case "section\nkey" to the value Find answers, built at the second
+    // lookup: a single lookup searches the lines, a batch then costs the same
+    // per key however large the file.
+    mutable std::unordered_map<std::string, std::string> m_values;
+    mutable int m_nLookups = 0;
 };
 
 } // namespace corvale::profile

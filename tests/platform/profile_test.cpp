@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
+#include "platform/IniText.h"
 #include "platform/Profile.h"
 #include "platform/ProfileSnapshot.h"
 
@@ -414,28 +415,44 @@ TEST(Profile, NumbersIgnoreTheLocale)
     std::setlocale(LC_ALL, "C");
 }
 
-// One read answers every lookup as the single-key calls do on the same text.
-TEST(Profile, SnapshotAnswersAsSingleLookups)
+// One read answers every lookup as the text model's own line-by-line search
+// does on the same text, duplicates, blanks and quotes included.
+TEST(Profile, SnapshotAnswersAsTheTextModel)
 {
     TempFolder dir;
     const Path file = dir / "R920A.INI";
-    WriteBytes(file, "[Parameters]\r\nPrintMODE = 3\r\nHex=0x1F\r\nk=\"quoted\"\r\n[media0]\r\nXComp1=-7\r\n"
-                     "[Parameters]\r\nPrintMODE=9\r\n[efValues]\r\nHead0=1.25\r\nHead1=bad\r\n");
+    const std::string text =
+        "k0=before any section\r\n[Parameters]\r\nPrintMODE = 3\r\nHex=0x1F\r\nk=\"quoted\"\r\n"
+        "printmode=8\r\n[ media0 ]\r\n XComp1 =-7\r\n;XComp2=1\r\n[Parameters]\r\nPrintMODE=9\r\n"
+        "Late=1\r\n[efValues]\r\nHead0=1.25\r\nHead1=bad\r\n[]\r\nnameless=4\r\n[B\r\nopen=5\r\n";
+    WriteBytes(file, text);
     const profile::CProfileSnapshot snapshot(file);
     ASSERT_EQ(snapshot.GetState(), profile::CProfileSnapshot::State::ok);
+    const profile::CIniText reference(text);
     const struct {
         const char* section;
         const char* key;
-    } keys[] = {{"Parameters", "PrintMODE"}, {"parameters", "hex"}, {"Parameters", "k"},
-                {"Media0", "XComp1"},        {"Media0", "XComp2"},  {"Missing", "k"},
-                {"efValues", "Head0"},       {"efValues", "Head1"}};
+    } keys[] = {{"Parameters", "PrintMODE"},
+                {"parameters", "hex"},
+                {"Parameters", "k"},
+                {"Parameters", "Late"},
+                {" Media0 ", " xcomp1"},
+                {"Media0", "XComp2"},
+                {"Missing", "k"},
+                {"efValues", "Head0"},
+                {"efValues", "Head1"},
+                {"", "k0"},
+                {"", "nameless"},
+                {"b", "open"}};
     for (const auto& k : keys) {
         SCOPED_TRACE(std::string(k.section) + "/" + k.key);
+        EXPECT_EQ(snapshot.Find(k.section, k.key), reference.Find(k.section, k.key));
         EXPECT_EQ(snapshot.GetString(k.section, k.key, "d"), profile::GetString(file, k.section, k.key, "d"));
         EXPECT_EQ(snapshot.GetInt(k.section, k.key, 5), profile::GetInt(file, k.section, k.key, 5));
         EXPECT_EQ(snapshot.GetDouble(k.section, k.key, 0.5), profile::GetDouble(file, k.section, k.key, 0.5));
     }
     EXPECT_EQ(snapshot.GetInt("Parameters", "PrintMODE", 0), 3);
+    EXPECT_EQ(snapshot.GetInt("Parameters", "Late", 0), 0) << "a later section of the same name is not read";
     // The snapshot is the file as it was read.
     WriteBytes(file, "[Parameters]\nPrintMODE=4\n");
     EXPECT_EQ(snapshot.GetInt("Parameters", "PrintMODE", 0), 3);

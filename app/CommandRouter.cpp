@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QString>
 
+#include "app/QtEngineHost.h"
 #include "engine/ErrorReport.h"
 #include "platform/StringTable.h"
 
@@ -80,7 +81,7 @@ void CCommandTarget::OnUpdateCommandRange(int first, int last, std::function<voi
 CCommandRouter::CCommandRouter(QObject* parent, Chain chain) : QObject(parent), m_chain(std::move(chain))
 {
     m_idle.setInterval(kIdleUpdateMs);
-    connect(&m_idle, &QTimer::timeout, this, [this] { UpdateAll(); });
+    connect(&m_idle, &QTimer::timeout, this, [this] { OnIdle(); });
     m_idle.start();
 }
 
@@ -108,6 +109,13 @@ bool CCommandRouter::Execute(int id)
             return true;
         }
     return false;
+}
+
+void CCommandRouter::OnIdle()
+{
+    if (CQtEngineHost* host = QtEngineHost(); host != nullptr && host->IsBusy())
+        return;
+    UpdateAll();
 }
 
 void CCommandRouter::UpdateAll()

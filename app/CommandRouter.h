@@ -92,6 +92,9 @@ public:
     // The update pass over every action, then Updated() for the other user
     // interface (status-bar panes) to run theirs.
     void UpdateAll();
+    // The idle timer's pass: the update pass, except while a long operation
+    // runs (nothing of the program runs between its rows).
+    void OnIdle();
     // Asks the chain for the state of id without an action (status-bar panes).
     CCmdUI Query(int id);
     void Update(int id);

@@ -212,7 +212,7 @@ void CMainFrame::AddClockPane(const std::vector<int>& indicators)
     m_nClockPane = int(ids.size()) - 1;
     auto* clock = new QTimer(m_wndStatus);
     clock->setObjectName(QStringLiteral("clockTimer"));
-    connect(clock, &QTimer::timeout, this, [this] { UpdatePanes(); });
+    connect(clock, &QTimer::timeout, m_pRouter, &CCommandRouter::OnIdle);
     clock->start(kClockTimerMs);
 }
 

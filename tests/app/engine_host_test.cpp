@@ -102,6 +102,27 @@ TEST_F(EngineHostTest, EscEndsAnEngineOperationWithUserBreak)
     EXPECT_FALSE(host->IsBusy());
 }
 
+TEST_F(EngineHostTest, NoIdleUpdateWhileAnOperationRuns)
+{
+    ASSERT_TRUE(StartProgram());
+    struct Counter : CCommandTarget {
+        int updates = 0;
+        Counter() { OnUpdateCommand(40001, [this](CCmdUI&) { ++updates; }); }
+    } counter;
+    QObject owner;
+    CCommandRouter router(&owner, [&] { return std::vector<CCommandTarget*>{&counter}; });
+    router.Action(40001);
+    const int created = counter.updates;
+    router.OnIdle();
+    EXPECT_EQ(counter.updates, created + 1);
+    host->BeginProgress("");
+    router.OnIdle();
+    EXPECT_EQ(counter.updates, created + 1);
+    host->EndProgress();
+    router.OnIdle();
+    EXPECT_EQ(counter.updates, created + 2);
+}
+
 TEST_F(EngineHostTest, LabelTextDrawnCentredMostSignificantBitFirst)
 {
     int width = 0, height = 0;

@@ -75,6 +75,9 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    // Documents whose windows go with this frame go too (a start-up that ended
+    // after the command line's print, a frame never closed).
+    theApp.CloseAllDocuments();
     if (theApp.m_pMainWnd == this)
         theApp.m_pMainWnd = nullptr;
 }

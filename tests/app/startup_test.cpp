@@ -115,6 +115,27 @@ TEST_F(StartupTest, CommandLinePrintEndsWithoutShowingTheWindowOrWritingColours)
     }
 }
 
+TEST_F(StartupTest, CommandLinePrintOpensAndPrintsTheFile)
+{
+    const std::string design = (std::filesystem::path(CORVALE_SOURCE_DIR) / "samples" / "motif.group").string();
+    std::vector<std::string> printed;
+    theApp.m_printFromCommandLine = [&](CMirelDoc& document, const CCommandLineInfo& info) {
+        printed.push_back(info.m_strFileName + " " + std::to_string(document.m_nLayerCount) + " " +
+                          info.m_strPrinterName);
+    };
+    EXPECT_FALSE(StartProgram({"-pt", design, "Office"}));
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_EQ(printed, std::vector<std::string>{design + " 4 Office"});
+    EXPECT_EQ(theApp.DocTemplate().Documents().size(), 1u);
+    // As the program ends after a failed start: the frame is deleted without being closed,
+    // and the printed document goes with it.
+    delete theApp.m_pMainWnd;
+    EXPECT_TRUE(theApp.DocTemplate().Documents().empty());
+    StopProgram();
+    theApp.m_printFromCommandLine = nullptr;
+    EXPECT_EQ(exitStatus, 0);
+}
+
 TEST_F(StartupTest, CreateImageDocument)
 {
     ASSERT_TRUE(StartProgram());

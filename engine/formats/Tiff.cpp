@@ -165,14 +165,13 @@ __attribute__((target_clones("ssse3", "default"))) void CopySwappingRedBlue(uint
                                                                             size_t pixels)
 {
     using Bytes16 = uint8_t __attribute__((vector_size(16)));
-    const Bytes16 order = {2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15};
     size_t k = 0;
     // Sixteen bytes hold five pixels and the first byte of the next, which is
     // stored as it was and written again with its own pixel.
     for (; k + 6 <= pixels; k += 5) {
         Bytes16 v;
         std::memcpy(&v, src + 3 * k, 16);
-        v = __builtin_shuffle(v, order);
+        v = __builtin_shufflevector(v, v, 2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
         std::memcpy(dst + 3 * k, &v, 16);
     }
     for (; k < pixels; ++k) {

@@ -31,6 +31,7 @@
 #include "app/MirelApp.h"
 #include "app/MirelDoc.h"
 #include "app/ViewScroll.h"
+#include "app/ViewScrollBar.h"
 #include "app/CursorArt.h"
 #include "app/GlobalHelper.h"
 #include "app/KeyboardIndicators.h"
@@ -237,6 +238,8 @@ void InstallAltKeyFilter()
 CMirelView::CMirelView(CDocument* document, QWidget* parent) : CView(document, parent)
 {
     InstallAltKeyFilter();
+    setHorizontalScrollBar(new CViewScrollBar(Qt::Horizontal, this));
+    setVerticalScrollBar(new CViewScrollBar(Qt::Vertical, this));
     // The paint covers its whole clip box; nothing is erased before it.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -169,6 +169,24 @@ TEST_F(ViewKeys, OneLineScrollRepaintsOnlyTheUncoveredStrip)
     }
 }
 
+// A line of a long design moves the thumb by less than a pixel: the bar is not painted again; a
+// jump to the end is.
+TEST_F(ViewKeys, ScrollBarRepaintsWhenItsThumbMoves)
+{
+    CMirelView& v = Open(60000, 300, 1);
+    v.OnHScroll(SB_THUMBPOSITION, 30000);
+    QApplication::processEvents();
+    CPaintRecorder recorder;
+    v.horizontalScrollBar()->installEventFilter(&recorder);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(X(), 30001);
+    EXPECT_TRUE(recorder.region.isEmpty());
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(X(), 59999);
+    EXPECT_FALSE(recorder.region.isEmpty());
+    v.horizontalScrollBar()->removeEventFilter(&recorder);
+}
+
 TEST_F(ViewKeys, WheelScrollsByLines)
 {
     CMirelView& v = Open(3000, 3000, 8);

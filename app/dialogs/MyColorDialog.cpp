@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 
 #include "app/MirelApp.h"
+#include "app/QtColors.h"
 #include "app/MirelView.h"
 #include "app/panels/PaletteDialog.h"
 #include "app/panels/PaletteGridModel.h"
@@ -14,13 +15,6 @@
 namespace corvale {
 
 namespace {
-
-QColor ToQColor(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
-COLORREF ToColorRef(const QColor& c)
-{
-    return COLORREF(c.red()) | COLORREF(c.green()) << 8 | COLORREF(c.blue()) << 16;
-}
 
 // The colour field, the lightness bar and the colour wells: the areas where a
 // click chooses a colour, as opposed to buttons and edit fields.
@@ -34,11 +28,6 @@ bool IsColourArea(QObject* object)
             return false;
     }
     return true;
-}
-
-CMirelView* LiveView()
-{
-    return theApp.m_pCurrentView;
 }
 
 } // namespace
@@ -81,7 +70,7 @@ void CMyColorDialog::showEvent(QShowEvent* event)
         return;
     // Live repaints show no wait cursor.
     m_nSavedPaintWait = 0;
-    if (CMirelView* view = LiveView()) {
+    if (CMirelView* view = theApp.m_pCurrentView) {
         m_nSavedPaintWait = view->m_bPaintWaitCursor;
         view->m_bPaintWaitCursor = 0;
     }
@@ -92,7 +81,7 @@ void CMyColorDialog::RestorePaintWait()
 {
     if (!m_bPaintWaitSaved)
         return;
-    if (CMirelView* view = LiveView())
+    if (CMirelView* view = theApp.m_pCurrentView)
         view->m_bPaintWaitCursor = m_nSavedPaintWait;
     m_bPaintWaitSaved = false;
 }
@@ -146,7 +135,7 @@ void CMyColorDialog::ApplyPaletteColor()
     if (m_pGrid)
         m_pGrid->OnActiveImageChanged(-1);
     if (theApp.m_nForeIndex >= 0) {
-        if (CMirelView* view = LiveView())
+        if (CMirelView* view = theApp.m_pCurrentView)
             view->viewport()->repaint();
     }
 }

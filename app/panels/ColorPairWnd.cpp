@@ -5,6 +5,7 @@
 
 #include "app/GlobalHelper.h"
 #include "app/MirelApp.h"
+#include "app/QtColors.h"
 #include "app/panels/PaletteGridModel.h"
 #include "app/panels/PaletteIcons.h"
 #include "engine/RasterImage.h"
@@ -12,8 +13,6 @@
 namespace corvale {
 
 namespace {
-
-QColor ToQColor(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 QRect ToQRect(const ColorPairLayout& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
@@ -97,6 +96,7 @@ void CColorPairWnd::mousePressEvent(QMouseEvent* event)
     update();
 }
 
+// The second press of a double click does nothing (Qt would pass it on as a press).
 void CColorPairWnd::mouseDoubleClickEvent(QMouseEvent*) {}
 
 } // namespace corvale

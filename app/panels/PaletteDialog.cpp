@@ -10,6 +10,7 @@
 #include "app/GlobalHelper.h"
 #include "app/MirelDoc.h"
 #include "app/MirelApp.h"
+#include "app/QtColors.h"
 #include "app/dialogs/MyColorDialog.h"
 #include "app/panels/ColorPairWnd.h"
 #include "engine/RasterImage.h"
@@ -25,13 +26,6 @@ namespace {
 constexpr QPoint kPairOrigin(4, 3);
 constexpr QPoint kGridOrigin(56, 3);
 constexpr int kPairSide = kPaletteCellPitch * kPaletteRows;
-
-QColor ToQColor(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
-COLORREF ToColorRef(const QColor& c)
-{
-    return COLORREF(c.red()) | COLORREF(c.green()) << 8 | COLORREF(c.blue()) << 16;
-}
 
 // The active layer when it has a palette (1 or 8 bits), else null.
 CRasterImage* PaletteLayer()

@@ -9,6 +9,7 @@
 
 #include "cvf_fixture.h"
 #include "engine/TileRle.h"
+#include "engine/formats/CvfSpace.h"
 #include "progress_recording_host.h"
 
 namespace corvale::test {
@@ -833,6 +834,28 @@ TEST_F(CvfTest, DamagedFilesAreRefused)
         }
         EXPECT_EQ(info, c.info) << c.what;
     }
+}
+
+} // namespace
+} // namespace corvale::test
+
+namespace corvale::test {
+namespace {
+
+// Free space of a file: the gaps between what is in use, first fit, then the
+// end; never the tail past the last byte in use, never a byte in use.
+TEST(CvfSpaceTest, FirstFitInTheGapsThenTheEnd)
+{
+    // In use: header, [100, 200), [150, 260) overlapping, [400, 500); file of 600 bytes.
+    CvfSpace space({{100, 200}, {400, 500}, {150, 260}}, 600);
+    EXPECT_EQ(space.Allocate(8), 92);    // between the header and 100
+    EXPECT_EQ(space.Allocate(100), 260); // the gap 260..400 holds it
+    EXPECT_EQ(space.Allocate(40), 360);  // what is left of that gap
+    EXPECT_EQ(space.Allocate(10), 600);  // no gap holds it: the end
+    EXPECT_EQ(space.Allocate(1), 610);
+    // Something named past the end of the file is never handed out.
+    CvfSpace cut({{92, 1000}}, 500);
+    EXPECT_EQ(cut.Allocate(4), 1000);
 }
 
 } // namespace

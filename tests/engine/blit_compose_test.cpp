@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/Compositor.h"
@@ -295,8 +296,8 @@ TEST(BlitCompose, LayerStacksLikeTheLayersOneByOne)
         for (int l = 0; l < count; ++l) {
             const int bits = rng() % 8 ? 1 : std::vector<int>{8, 24}[rng() % 2];
             const bool sameSize = rng() % 10 != 0;
-            layers.emplace_back(sameSize ? width : 1 + int(rng() % 12), sameSize ? height : 1 + int(rng() % 8),
-                                bits, rng);
+            layers.emplace_back(sameSize ? width : 1 + int(rng() % 12),
+                                sameSize ? height : 1 + int(rng() % 8), bits, rng);
             layers.back().image->m_nOpacity = kOpacities[rng() % 6];
             codes.push_back(l == 0 && rng() % 4 ? int(rng() % 2) : kCodes[rng() % std::size(kCodes)]);
         }
@@ -320,7 +321,8 @@ TEST(BlitCompose, LayerStacksLikeTheLayersOneByOne)
             Blit layerBlit = b;
             layerBlit.code = codes[size_t(l)];
             oneBit = oneBit && layers[size_t(l)].bits == 1;
-            if (!drawn || !Accepted(layers[size_t(l)], layerBlit, dbits) || !Inside(layers[size_t(l)], layerBlit)) {
+            if (!drawn || !Accepted(layers[size_t(l)], layerBlit, dbits) ||
+                !Inside(layers[size_t(l)], layerBlit)) {
                 drawn = false;
                 continue;
             }
@@ -335,8 +337,8 @@ TEST(BlitCompose, LayerStacksLikeTheLayersOneByOne)
         }
         combined += oneBit && drawn ? 1 : 0;
         refused += drawn ? 0 : 1;
-        const BlitResult result = ComposeToDib(stack.data(), count, header, bits.data(), bits.size(), b.dx, b.dy,
-                                               b.dw, b.dh, b.sx, b.sy, b.sw, b.sh, b.mode);
+        const BlitResult result = ComposeToDib(stack.data(), count, header, bits.data(), bits.size(), b.dx,
+                                               b.dy, b.dw, b.dh, b.sx, b.sy, b.sw, b.sh, b.mode);
         ASSERT_EQ(result.nResult, drawn ? 0 : -1) << "case " << n;
         EXPECT_FALSE(result.failure);
         ASSERT_EQ(bits, expected) << "case " << n << ": " << count << " layers, mode " << b.mode << " into "
@@ -510,7 +512,9 @@ std::vector<std::vector<uint32_t>> ReadBackWithPillow(const BITMAPINFOHEADER& he
                                                       const std::vector<uint8_t>& bits, int paletteEntries,
                                                       const std::string& name)
 {
-    const std::string path = ::testing::TempDir() + name + ".bmp";
+    // Named per process: other runs of this test on the machine use the same folder.
+    const std::string stem = ::testing::TempDir() + name + "_" + std::to_string(getpid());
+    const std::string path = stem + ".bmp";
     {
         std::ofstream out(path, std::ios::binary);
         auto u16 = [&](uint32_t v) { out.put(char(v)), out.put(char(v >> 8)); };
@@ -537,7 +541,7 @@ std::vector<std::vector<uint32_t>> ReadBackWithPillow(const BITMAPINFOHEADER& he
                                "        elif im.mode == '1': v = 1 if v else 0\n"
                                "        row.append(str(v))\n"
                                "    print(' '.join(row))\n";
-    const std::string scriptPath = ::testing::TempDir() + name + ".py";
+    const std::string scriptPath = stem + ".py";
     std::ofstream(scriptPath) << script;
     std::vector<std::vector<uint32_t>> rows;
     FILE* pipe = popen(("/usr/bin/python3 " + scriptPath + " " + path).c_str(), "r");

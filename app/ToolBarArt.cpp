@@ -157,9 +157,9 @@ public:
         return scaledPixmap(size, mode, state, 1.0);
     }
 
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    // Qt asks with the size in device pixels already and the density it is for.
+    QPixmap scaledPixmap(const QSize& device, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
-        const QSize device = size * scale;
         QPixmap pixmap(device);
         pixmap.fill(Qt::transparent);
         {

@@ -460,8 +460,10 @@ void CMirelView::AfterPaint()
 {
     m_bAfterPaintQueued = false;
     CMirelDoc* doc = GetDocument();
-    if (doc && doc->m_nLayerCount > 0 && m_displayList.empty())
+    if (doc && doc->m_nLayerCount > 0 && m_displayList.empty()) {
         m_displayList.push_back(0);
+        UpdateScrollBars();
+    }
     // One message for a picture that cannot be drawn, not one for every repaint behind it.
     std::exception_ptr failure = m_paintException;
     m_paintException = nullptr;

@@ -21,7 +21,8 @@ constexpr uint64_t kMegabyte = uint64_t(1) << 20;
 constexpr char kFirstSwapName[] = "_@browseLumo.tmp";
 constexpr char kSecondSwapName[] = "_@rareriZ.tmp";
 
-// $TMPDIR, else /var/tmp/, ending with its separator.
+} // namespace
+
 std::string DefaultSwapFolder()
 {
     const char* tmp = std::getenv("TMPDIR");
@@ -30,8 +31,6 @@ std::string DefaultSwapFolder()
         folder += '/';
     return folder;
 }
-
-} // namespace
 
 CTileCache::~CTileCache()
 {

@@ -18,6 +18,9 @@ struct SwapSlot {
     int size = 0; // byte size of the run the slot belongs to
 };
 
+// The swap folder without a stored one: $TMPDIR, else /var/tmp/, ending with its separator.
+std::string DefaultSwapFolder();
+
 class CTileCache {
 public:
     static constexpr uint64_t kSlotSize = 0x20000;

@@ -20,10 +20,14 @@
 #include "app/panels/NavigatorDialog.h"
 #include "app/panels/PaletteBar.h"
 #include "app/StatusBar.h"
+#include "app/SystemSetupReserve.h"
 #include "app/ToolBarArt.h"
+#include "app/dialogs/SystemSetupDialog.h"
 #include "app/printing/PrintSetup.h"
 #include "engine/ImageOps.h"
 #include "engine/RasterImage.h"
+#include "engine/TileCache.h"
+#include "platform/MemoryStatus.h"
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
 #include "resources/app/AppCommands.h"
@@ -96,6 +100,7 @@ void CMainFrame::RegisterCommands()
 {
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     OnCommand(ID_PRINT_SETUP, [this] { OnPrintSetup(); });
+    OnCommand(ID_SYSTEM_SETUP, [this] { OnSystemSetup(); });
     OnCommand(ID_SHOW_LAYERS_BUTTON, [this] { OnShowLayers(); });
     OnCommand(ID_SHOW_LAYERS, [this] { OnShowLayers(); });
     OnUpdateCommand(ID_SHOW_LAYERS, [this](CCmdUI& ui) { ui.SetCheck(m_wndLayers && m_wndLayers->isVisible()); });
@@ -408,6 +413,14 @@ void CMainFrame::OnFileOpen()
 void CMainFrame::OnPrintSetup()
 {
     RunPrintSetup(theApp.m_nPrinterModel);
+}
+
+void CMainFrame::OnSystemSetup()
+{
+    CSystemSetupDialog dialog(this, LocalSwapFolders(), GetMemoryStatus().totalPhysical);
+    dialog.m_values.m_nFreeMem = ReserveToMegabytes(theTileCache.GetReserve());
+    if (Services().DoModal(dialog) == IDOK)
+        theTileCache.SetReserve(MegabytesToReserve(dialog.m_values.m_nFreeMem));
 }
 
 void CMainFrame::OnShowLayers()

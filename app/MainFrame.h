@@ -80,6 +80,8 @@ private:
 
     void OnFileOpen();
     void OnPrintSetup();
+    // System Setup; Ok applies the memory reserve at once.
+    void OnSystemSetup();
     void OnShowLayers();
     void OnShowNavigator();
     void OnShowPalette();

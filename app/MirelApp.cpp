@@ -8,6 +8,7 @@
 #include "app/GlobalHelper.h"
 #include "app/MainFrame.h"
 #include "app/MirelDoc.h"
+#include "app/PrintPages.h"
 #include "app/printing/PlanePrintJob.h"
 #include "app/printing/PrinterModels.h"
 #include "engine/ErrorReport.h"
@@ -157,6 +158,8 @@ bool CMirelApp::InitInstance()
 
     CCommandLineInfo info;
     info.ParseCommandLine(m_arguments);
+    if (!m_printFromCommandLine)
+        m_printFromCommandLine = PrintFromCommandLine;
     if (!ProcessShellCommand(info))
         return false;
 
@@ -209,8 +212,12 @@ bool CMirelApp::ProcessShellCommand(const CCommandLineInfo& info)
     case CCommandLineInfo::FilePrintTo: {
         // Printed without showing the main window; the program then ends.
         CMirelDoc* document = info.m_strFileName.empty() ? nullptr : OpenDocumentFile(info.m_strFileName);
+        bool printed = false;
         if (document != nullptr && m_printFromCommandLine)
-            RunGuarded([&] { m_printFromCommandLine(*document, info); });
+            RunGuarded([&] { printed = m_printFromCommandLine(*document, info); });
+        // A file that did not open or print ends the program with a failure.
+        if (!printed)
+            m_nExitCode = 1;
         return false;
     }
     default:

@@ -96,9 +96,9 @@ public:
     // --- the framework's part -------------------------------------------------
     CMainFrame* m_pMainWnd = nullptr;
     int m_nExitCode = 0;
-    // The command line's print switches: prints the opened document (Windows
-    // printing installs it); without it the switches only open the file.
-    std::function<void(CMirelDoc& document, const CCommandLineInfo& info)> m_printFromCommandLine;
+    // The command line's print switches: prints the opened document, true when
+    // it was printed (PrintFromCommandLine unless a test puts another).
+    std::function<bool(CMirelDoc& document, const CCommandLineInfo& info)> m_printFromCommandLine;
 
     // The Printer menu and the print button.
     void OnPrinterModel(int model);

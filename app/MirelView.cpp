@@ -252,6 +252,7 @@ CMirelView::CMirelView(CDocument* document, QWidget* parent) : CView(document, p
     viewport()->setMouseTracking(true);
     OnCommand(ID_ZOOM_IN, [this] { OnZoomIn(); });
     OnCommand(ID_ZOOM_OUT, [this] { OnZoomOut(); });
+    RegisterPrintCommands();
     OnCommandRange(ID_SCROLL_DOWN_10, ID_EDGE_RIGHT, [this](int id) { OnScrollCommand(id); });
     OnCommand(ID_TOGGLE_LAYER_REPEAT, [this] { OnToggleLayerRepeat(); });
     OnCommand(ID_TOGGLE_LAYER_REPEAT_2, [this] { OnToggleLayerRepeat(); });
@@ -433,6 +434,21 @@ int CMirelView::ComposeLayersInto(const ViewRect& source, const ViewRect& destin
     BlitResult result = composer.ComposeToImage(source, destination, image);
     ReportBlitFailure(result);
     return result.Drawn() ? 0 : -1;
+}
+
+int CMirelView::DrawLayers(QPainter& dc, const QRect& clip)
+{
+    m_paintFailure = BlitResult{};
+    QRect destination;
+    if (ComposeLayers(dc, clip, destination) == 0) {
+        DrawScreenBuffer(dc, destination.topLeft());
+        return 0;
+    }
+    if (!m_paintFailure.failure)
+        return 0; // nothing but the grey bands
+    ReportBlitFailure(m_paintFailure);
+    m_paintFailure = BlitResult{};
+    return -1;
 }
 
 void CMirelView::paintEvent(QPaintEvent* event)

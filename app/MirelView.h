@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/PrintSettings.h"
 #include "app/View.h"
 #include "app/ViewGeometry.h"
 #include "engine/Compositor.h"
@@ -20,6 +21,7 @@ namespace corvale {
 
 class CMirelDoc;
 class CRasterImage;
+struct CPrintInfo;
 
 // theApp.m_nAltState while Alt is held over a view.
 inline constexpr int kAltStateHeld = 32;
@@ -50,6 +52,22 @@ public:
     // Composes the display list's source rectangle (active layer pixels) into the destination
     // rectangle of an image (Merge Visible Layers): 0, or -1.
     int ComposeLayersInto(const ViewRect& source, const ViewRect& destination, CRasterImage& image);
+    // Draws the composition of the clip box, its grey bands included, with the painter: 0, or -1
+    // (reported) when the layers could not be composed.
+    int DrawLayers(QPainter& dc, const QRect& clip);
+
+    // Printing through the system's printers (MirelViewPrint.cpp).
+    void OnImageInfo();
+    void OnPrintImage();
+    void OnPrintPreviewImage();
+    // The framework's print commands: with the dialog, on the default printer, from the preview.
+    bool OnFilePrint();
+    bool OnFilePrintDirect();
+    bool OnFilePrintPreview();
+    bool OnPreparePrinting(CPrintInfo& info);
+    // Prepares the job, then prints its pages; false when nothing was printed.
+    bool RunPrintJob(CPrintInfo& info);
+    PrintSettings m_printSettings;
     // See CViewGeometry::GetVisibleRect.
     int GetVisibleRect(const ViewRect& clip, ViewRect& client, ViewRect& source, const CRasterImage& reference) const;
     // A client pixel as a plane point and as a folded pixel of image; see CViewGeometry.
@@ -104,6 +122,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    void RegisterPrintCommands();
     // What a paint left to do once it is over: report a failure, show layer 0 of a list left empty.
     void AfterPaint();
     CRasterImage* ActiveImage() const;

@@ -109,7 +109,8 @@ TEST_F(StartupTest, CommandLinePrintEndsWithoutShowingTheWindowOrWritingColours)
         ASSERT_NE(theApp.m_pMainWnd, nullptr);
         EXPECT_FALSE(Frame().isVisible());
         StopProgram();
-        EXPECT_EQ(exitStatus, 0);
+        // A file that does not open prints nothing: a failure.
+        EXPECT_EQ(exitStatus, 1);
         EXPECT_EQ(ReadProfile("PenColor", "Fr"), "300");
         EXPECT_EQ(ReadProfile("ZivezoLayer", "TypeSel"), "<none>");
     }

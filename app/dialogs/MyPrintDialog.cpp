@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/AppServices.h"
@@ -175,11 +176,11 @@ CMyPrintDialog::CMyPrintDialog(QWidget* parent, QPrinter& printer, PageDrawer dr
     m_pOk->setObjectName(QStringLiteral("ctl1"));
     auto* cancel = new QPushButton(Tr("Cancel", "取消"), this);
     cancel->setObjectName(QStringLiteral("ctl2"));
-    for (QPushButton* button : {m_pOk, cancel, m_pProperties}) {
-        button->setAutoDefault(false); // Enter is OnOK's
-        buttons->addWidget(button);
-    }
-    buttons->removeWidget(m_pProperties);
+    // Enter is OnOK's, never a default button's.
+    for (QPushButton* button : {m_pOk, cancel, m_pProperties})
+        button->setAutoDefault(false);
+    buttons->addWidget(m_pOk);
+    buttons->addWidget(cancel);
     left->addLayout(buttons);
 
     m_pPreview = new QPrintPreviewWidget(&m_printer, this);

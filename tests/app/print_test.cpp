@@ -30,7 +30,7 @@
 #include "app_fixture.h"
 #include "design_files.h"
 #include "resources/app/AppCommands.h"
-#include "view_reference.h"
+#include "view_scene.h"
 
 namespace corvale {
 namespace {
@@ -150,19 +150,7 @@ protected:
     // The page against the model of the view over the page's pixels, pixel for pixel.
     ::testing::AssertionResult PageShowsTheView(const QImage& page, CMirelView& view)
     {
-        view_reference::Scene s;
-        CMirelDoc& doc = *view.GetDocument();
-        s.layers = doc.m_layers;
-        s.displayList.assign(view.m_displayList.begin(), view.m_displayList.end());
-        s.active = doc.m_nActiveLayer;
-        s.blend = doc.m_nBlendMode;
-        s.zoom = view.m_nZoom;
-        s.posX = view.horizontalScrollBar()->value();
-        s.posY = view.verticalScrollBar()->value();
-        s.wrapX = view.m_nWrapX;
-        s.wrapY = view.m_nWrapY;
-        s.clientWidth = view.viewport()->width();
-        s.clientHeight = view.viewport()->height();
+        const view_reference::Scene s = test::SceneOfView(view);
         const auto expected = view_reference::Compose(s, 0, 0, page.width(), page.height());
         if (!expected)
             return ::testing::AssertionFailure() << "the model shows nothing";

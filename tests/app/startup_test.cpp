@@ -123,6 +123,7 @@ TEST_F(StartupTest, CommandLinePrintOpensAndPrintsTheFile)
     theApp.m_printFromCommandLine = [&](CMirelDoc& document, const CCommandLineInfo& info) {
         printed.push_back(info.m_strFileName + " " + std::to_string(document.m_nLayerCount) + " " +
                           info.m_strPrinterName);
+        return true;
     };
     EXPECT_FALSE(StartProgram({"-pt", design, "Office"}));
     EXPECT_FALSE(Frame().isVisible());

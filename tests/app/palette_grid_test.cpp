@@ -54,6 +54,7 @@ protected:
         QApplication::processEvents();
     }
 
+    // A document of these layers; layer 0 active.
     CMirelDoc* Open(std::vector<std::unique_ptr<CRasterImage>> layers)
     {
         theApp.m_pPendingImage = layers[0].release();
@@ -63,6 +64,16 @@ protected:
             doc->AddLayer(layers[i].release(), false);
         QApplication::processEvents();
         return doc;
+    }
+
+    // A document of one blank layer, its palette a rainbow when it has 8 bits.
+    CMirelDoc* OpenOne(int bits, int width = 8, int height = 8)
+    {
+        std::vector<std::unique_ptr<CRasterImage>> layers;
+        layers.push_back(Layer(bits, width, height));
+        if (bits == 8)
+            Rainbow(*layers[0]);
+        return Open(std::move(layers));
     }
 
     // The centre of a cell in the grid's client coordinates.
@@ -78,12 +89,7 @@ protected:
 
 TEST_F(PaletteGrid, PicksOfAnEightBitLayer)
 {
-    CMirelDoc* doc = Open([] {
-        std::vector<std::unique_ptr<CRasterImage>> layers;
-        layers.push_back(Layer(8));
-        Rainbow(*layers[0]);
-        return layers;
-    }());
+    CMirelDoc* doc = OpenOne(8);
     const RGBQUAD* palette = doc->GetActiveImage()->m_pPalette;
     services.beepCount = 0;
 
@@ -118,11 +124,7 @@ TEST_F(PaletteGrid, PicksOfAnEightBitLayer)
 
 TEST_F(PaletteGrid, OneBitLayerDrawsTwoCellsAndAnEmptyClickTakesTheScreenColour)
 {
-    Open([] {
-        std::vector<std::unique_ptr<CRasterImage>> layers;
-        layers.push_back(Layer(1));
-        return layers;
-    }());
+    OpenOne(1);
     const QImage picture = Grab();
     const QColor background = picture.pixelColor(Cell(100));
     EXPECT_EQ(picture.pixelColor(Cell(2)), background) << "cells past the palette are not drawn";
@@ -137,11 +139,7 @@ TEST_F(PaletteGrid, OneBitLayerDrawsTwoCellsAndAnEmptyClickTakesTheScreenColour)
 
 TEST_F(PaletteGrid, TwentyFourBitLayerShowsTheDefaultColours)
 {
-    Open([] {
-        std::vector<std::unique_ptr<CRasterImage>> layers;
-        layers.push_back(Layer(24));
-        return layers;
-    }());
+    OpenOne(24);
     EXPECT_EQ(theApp.m_nForeIndex, -1);
     EXPECT_EQ(theApp.m_nBackIndex, -1);
     const QImage picture = Grab();
@@ -187,12 +185,7 @@ TEST_F(PaletteGrid, ChangingLayersReMatchesTheDrawingColours)
 
 TEST_F(PaletteGrid, ColourPairSwapsAndChoosesTheActiveSquare)
 {
-    Open([] {
-        std::vector<std::unique_ptr<CRasterImage>> layers;
-        layers.push_back(Layer(8));
-        Rainbow(*layers[0]);
-        return layers;
-    }());
+    OpenOne(8);
     QTest::mouseClick(grid, Qt::LeftButton, {}, Cell(3));
     QTest::mouseClick(grid, Qt::RightButton, {}, Cell(9));
     const COLORREF fore = theApp.m_crForeColor;
@@ -229,12 +222,7 @@ QWidget* ColourField(QDialog& dialog)
 
 TEST_F(PaletteGrid, LiveEditRecoloursTheViewAndCancelRestores)
 {
-    CMirelDoc* doc = Open([] {
-        std::vector<std::unique_ptr<CRasterImage>> layers;
-        layers.push_back(Layer(8, 400, 300)); // a blank layer: every pixel is index 255
-        Rainbow(*layers[0]);
-        return layers;
-    }());
+    CMirelDoc* doc = OpenOne(8, 400, 300); // blank: every pixel is index 255
     CRasterImage* layer = doc->GetActiveImage();
     CMirelView* view = theApp.m_pCurrentView;
     ASSERT_NE(view, nullptr);
@@ -281,12 +269,7 @@ TEST_F(PaletteGrid, LiveEditRecoloursTheViewAndCancelRestores)
 
 TEST_F(PaletteGrid, OkKeepsTheChosenColourAndShiftOffersAPaletteBlock)
 {
-    CMirelDoc* doc = Open([] {
-        std::vector<std::unique_ptr<CRasterImage>> layers;
-        layers.push_back(Layer(8));
-        Rainbow(*layers[0]);
-        return layers;
-    }());
+    CMirelDoc* doc = OpenOne(8);
     CRasterImage* layer = doc->GetActiveImage();
     QColorDialog::setCustomColor(0, QColor(1, 2, 3));
     std::vector<QColor> offered;
@@ -319,12 +302,7 @@ TEST_F(PaletteGrid, OkKeepsTheChosenColourAndShiftOffersAPaletteBlock)
 
 TEST_F(PaletteGrid, CtrlClickEditsTheClickedEntry)
 {
-    Open([] {
-        std::vector<std::unique_ptr<CRasterImage>> layers;
-        layers.push_back(Layer(8));
-        Rainbow(*layers[0]);
-        return layers;
-    }());
+    OpenOne(8);
     QTest::mouseClick(grid, Qt::LeftButton, {}, Cell(3));
     QColor initial;
     services.onModal = [&](QDialog& dialog) {

@@ -125,13 +125,6 @@ void CCommandRouter::UpdateAll()
     emit Updated();
 }
 
-void CCommandRouter::Update(int id)
-{
-    auto it = m_actions.find(id);
-    if (it != m_actions.end())
-        Update(id, it->second);
-}
-
 void CCommandRouter::Update(int id, QAction* action)
 {
     const CCmdUI ui = Query(id);
@@ -168,12 +161,6 @@ CCmdUI CCommandRouter::Query(int id)
 void CCommandRouter::WatchMenu(QMenu* menu)
 {
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateAll(); });
-}
-
-void CCommandRouter::ReloadPrompts()
-{
-    for (const auto& [id, action] : m_actions)
-        SetPrompt(id, action);
 }
 
 void CCommandRouter::SetPrompt(int id, QAction* action)

@@ -86,7 +86,6 @@ public:
     // The one action of a command id, created on first use with its prompt
     // (status tip and tool tip from the string of the same id).
     QAction* Action(int id);
-    bool HasAction(int id) const { return m_actions.count(id) != 0; }
     // Routes id along the chain; false when no target handles it.
     bool Execute(int id);
     // The update pass over every action, then Updated() for the other user
@@ -97,11 +96,8 @@ public:
     void OnIdle();
     // Asks the chain for the state of id without an action (status-bar panes).
     CCmdUI Query(int id);
-    void Update(int id);
     // Runs the update pass whenever the menu is about to show.
     void WatchMenu(QMenu* menu);
-    // Refreshes prompts after the language changed.
-    void ReloadPrompts();
 
 signals:
     void Updated();

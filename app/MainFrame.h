@@ -100,7 +100,6 @@ private:
     QMdiArea* m_pMdiArea = nullptr;
     CCommandRouter* m_pRouter = nullptr;
     int m_nMenu = 0;
-    CChildFrame* m_pLastActive = nullptr;
 };
 
 } // namespace corvale

@@ -176,6 +176,26 @@ TEST_F(FrameTest, MenusInChinese)
     EXPECT_EQ(Frame().StatusBar()->GetPaneText(5), QString::fromUtf8("       就绪             "));
 }
 
+TEST_F(FrameTest, WindowsTileAndCascade)
+{
+    ASSERT_TRUE(StartProgram());
+    Frame().resize(1000, 800);
+    ASSERT_NE(theApp.DocTemplate().OpenNewDocument(), nullptr);
+    ASSERT_NE(theApp.DocTemplate().OpenNewDocument(), nullptr);
+    const QList<QMdiSubWindow*> windows = Frame().MdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 2);
+    const QRect area = Frame().MdiArea()->viewport()->rect();
+    // Horizontal tiles lie one above the other, vertical ones side by side; together they fill the area.
+    Frame().Router().Execute(ID_WINDOW_TILE_HORZ);
+    EXPECT_EQ(windows[0]->geometry(), QRect(0, 0, area.width(), area.height() / 2));
+    EXPECT_EQ(windows[1]->geometry(), QRect(0, area.height() / 2, area.width(), area.height() - area.height() / 2));
+    Frame().Router().Execute(ID_WINDOW_TILE_VERT);
+    EXPECT_EQ(windows[0]->geometry(), QRect(0, 0, area.width() / 2, area.height()));
+    EXPECT_EQ(windows[1]->geometry().left(), area.width() / 2);
+    Frame().Router().Execute(ID_WINDOW_CASCADE);
+    EXPECT_NE(windows[0]->geometry().topLeft(), windows[1]->geometry().topLeft());
+}
+
 TEST_F(FrameTest, FileOpenAsksTheFileChooser)
 {
     ASSERT_TRUE(StartProgram());

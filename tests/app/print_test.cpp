@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -241,7 +242,12 @@ TEST_F(PrintTest, DialogRangeLayoutAndCompanyName)
         QTest::keyClick(edit(1153), Qt::Key_Return);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(edit(1153)->text(), "4");
+        edit(1153)->setFocus();
         edit(1153)->setText("3");
+        edit(1152)->setFocus();
+        QApplication::processEvents();
+        // The preview shows the pages of the range.
+        EXPECT_EQ(dialog.findChild<QPrintPreviewWidget*>(QStringLiteral("preview"))->pageCount(), 2);
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ctl1")), Qt::LeftButton);
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         return dialog.result() == QDialog::Accepted ? int(IDOK) : int(IDCANCEL);

@@ -10,6 +10,7 @@
 #include <QTime>
 #include <QToolBar>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/AppServices.h"
 #include "app/ChildFrame.h"
@@ -292,7 +293,9 @@ void CMainFrame::RebuildMenus()
                 }
                 for (int i = 0; i < recent.GetCount(); ++i) {
                     QAction* action = m_pRouter->Action(ID_FILE_MRU_FILE1 + i);
-                    action->setText(QString::fromStdString(recent.GetDisplayName(i)));
+                    std::error_code error;
+                    const std::filesystem::path here = std::filesystem::current_path(error);
+                    action->setText(QString::fromStdString(recent.GetDisplayName(i, here)));
                     action->setStatusTip(QString::fromStdString(recent[i]));
                     menu->addAction(action);
                 }

@@ -55,12 +55,25 @@ void CRecentFileList::Remove(int index)
         m_entries.erase(m_entries.begin() + index);
 }
 
-std::string CRecentFileList::GetDisplayName(int index) const
+std::string CRecentFileList::GetDisplayName(int index, const std::filesystem::path& currentFolder) const
 {
-    // The file's name alone keeps the menu narrow; the full path is the status tip.
-    const std::string name = std::filesystem::path(m_entries[size_t(index)]).filename().string();
+    const std::filesystem::path path(m_entries[size_t(index)]);
+    const std::string name = path.filename().string();
+    std::string shown = path.string();
+    if (path.parent_path() == currentFolder.lexically_normal())
+        shown = name;
+    else if (shown.size() > kDisplayLength) {
+        // The first folder, then the name: the part that tells files apart stays.
+        auto it = path.begin();
+        std::filesystem::path head = *it++;
+        if (head == "/" && it != path.end())
+            head /= *it;
+        const std::string shortened = (head / "...").string() + "/" + name;
+        if (shortened.size() < shown.size())
+            shown = shortened;
+    }
     std::string escaped;
-    for (char c : name) {
+    for (char c : shown) {
         if (c == '&')
             escaped += '&';
         escaped += c;

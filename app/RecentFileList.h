@@ -23,8 +23,11 @@ public:
     int GetSize() const { return m_nSize; }
     int GetCount() const { return int(m_entries.size()); }
     const std::string& operator[](int index) const { return m_entries[size_t(index)]; }
-    // "&1 name" as the menu shows entry index.
-    std::string GetDisplayName(int index) const;
+    // "&1 name" as the menu shows entry index: the name alone for a file of the
+    // current folder, else its path, shortened in the middle ("/home/.../x.pcx")
+    // beyond kDisplayLength characters; '&' doubled.
+    std::string GetDisplayName(int index, const std::filesystem::path& currentFolder) const;
+    static constexpr size_t kDisplayLength = 30;
 
 private:
     int m_nSize;

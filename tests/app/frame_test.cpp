@@ -230,7 +230,12 @@ TEST_F(FrameTest, RecentFileThatNoLongerOpensLeavesTheList)
     EXPECT_TRUE(theApp.DocTemplate().Documents().empty());
     ASSERT_EQ(recent.GetCount(), 1);
     EXPECT_EQ(recent[0], design);
+    // A file of the current folder shows by its name alone.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(design).parent_path());
+    Frame().RebuildMenus();
     EXPECT_EQ(Frame().Router().Action(ID_FILE_MRU_FILE1)->text(), "&1 motif.group");
+    std::filesystem::current_path(before);
 
     // The entry that opens moves to the front and stays.
     Frame().Router().Execute(ID_FILE_MRU_FILE1);

@@ -27,7 +27,14 @@ TEST(RecentFiles, EightLatestFirstStoredAsFileKeys)
     EXPECT_EQ(list[0], (folder / "d5.pcx").string());
     EXPECT_EQ(list[1], (folder / "d10.pcx").string());
     EXPECT_EQ(list[7], (folder / "d3.pcx").string());
-    EXPECT_EQ(list.GetDisplayName(0), "&1 d5.pcx");
+    // The name alone in the current folder; elsewhere the path, shortened in the middle.
+    EXPECT_EQ(list.GetDisplayName(0, folder), "&1 d5.pcx");
+    EXPECT_EQ(list.GetDisplayName(0, "/"), "&1 /tmp/.../d5.pcx"); // 33 characters in full
+    CRecentFileList names(8);
+    names.Add("/home/weaver/designs/spring-2027/final/rose & leaf.pcx");
+    names.Add("/srv/a.pcx");
+    EXPECT_EQ(names.GetDisplayName(1, "/"), "&2 /home/.../rose && leaf.pcx");
+    EXPECT_EQ(names.GetDisplayName(0, "/"), "&1 /srv/a.pcx");
     list.WriteList(ini);
     EXPECT_EQ(profile::GetString(ini, "Recent File List", "File1", ""), (folder / "d5.pcx").string());
     EXPECT_EQ(profile::GetString(ini, "Recent File List", "File8", ""), (folder / "d3.pcx").string());

@@ -69,6 +69,9 @@ TEST_F(StartupTest, ExitWritesThePenColoursAndKeepsThePrinterModel)
     };
     for (const auto& [key, value] : written)
         EXPECT_EQ(ReadProfile("PenColor", key), value) << key;
+    // Written in the order of the exit: a fresh section lists the keys so.
+    EXPECT_EQ(profile::GetKeys(Profile(), "PenColor"),
+              (std::vector<std::string>{"Fr", "Fg", "Fb", "Br", "Bg", "Bb", "BIndex", "FIndex"}));
     EXPECT_EQ(ReadProfile("Printer", "Model"), "7");
     EXPECT_EQ(exitStatus, 0);
 }

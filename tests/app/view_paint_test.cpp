@@ -132,6 +132,30 @@ TEST_F(ViewPaint, EveryZoomAndRepeatShowsTheReferencePicture)
     }
 }
 
+// The sample design, opened as a user opens it, at every zoom the steps reach, repeat off and on.
+TEST_F(ViewPaint, SampleDesignAtEveryZoom)
+{
+    CMirelDoc* doc = theApp.OpenDocumentFile(std::string(CORVALE_SOURCE_DIR) + "/samples/motif.group");
+    ASSERT_NE(doc, nullptr);
+    QApplication::processEvents();
+    CMirelView& view = *View();
+    ASSERT_EQ(view.GetDocument(), doc);
+    ASSERT_EQ(doc->m_nLayerCount, 4);
+    for (bool repeat : {false, true}) {
+        for (CRasterImage* layer : doc->m_layers) {
+            layer->m_bRepeatOn = repeat;
+            layer->m_nRepeatMode = 1;
+        }
+        view.SetZoom(64);
+        for (int step = 0; step < 13; ++step) {
+            view.OnHScroll(4, doc->m_layers[0]->GetWidth() / 3);
+            view.OnVScroll(4, doc->m_layers[0]->GetHeight() / 2);
+            ASSERT_TRUE(ShowsReference(view)) << "repeat " << repeat << " zoom " << view.m_nZoom;
+            view.OnZoomOut();
+        }
+    }
+}
+
 // Zoom steps through the commands keep the point at the centre; the title follows the zoom.
 TEST_F(ViewPaint, ZoomCommandsStepAndKeepTheCentre)
 {

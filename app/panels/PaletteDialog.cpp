@@ -49,6 +49,8 @@ CPaletteDialog::CPaletteDialog(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("dlg227"));
     setMouseTracking(true);
+    // A right click picks the background colour; it opens no menu of the bars.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     FillDefaultColours();
     OnInitDialog();
     CMirelDoc::AddObserver(this);
@@ -197,6 +199,8 @@ void CPaletteDialog::EditEntry(int cell, bool fromCtrlClick)
         CommitPaletteEdit(*layer, cell, dialog.GetColor(), shift ? &chosenCustom : nullptr);
     } else {
         layer->m_pPalette[cell] = saved;
+        // The editor re-matched the drawing colours to the cancelled colour.
+        OnActiveImageChanged(0);
     }
     update();
     theHelper.InvalidateView(theApp.m_pCurrentView, false);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QContextMenuEvent>
 #include <QTest>
 
 #include <memory>
@@ -99,6 +100,9 @@ TEST_F(PaletteGrid, PicksOfAnEightBitLayer)
     EXPECT_EQ(services.beepCount, 1);
 
     QTest::mouseClick(grid, Qt::RightButton, {}, Cell(5));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, Cell(5), grid->mapToGlobal(Cell(5)));
+    QApplication::sendEvent(grid, &menu);
+    EXPECT_FALSE(QApplication::activePopupWidget()) << "a right pick opens no menu";
     EXPECT_EQ(theApp.m_nBackIndex, 5);
     EXPECT_EQ(theApp.m_crBackColor, PaletteEntryColour(palette[5]));
     EXPECT_EQ(services.beepCount, 3);
@@ -263,6 +267,8 @@ TEST_F(PaletteGrid, LiveEditRecoloursTheViewAndCancelRestores)
     for (size_t i = 0; i < entries.size(); ++i)
         EXPECT_EQ(shown[i], ToQColor(entries[i])) << "the view shows the edit live, step " << i;
     EXPECT_EQ(PaletteEntryColour(layer->m_pPalette[255]), PaletteEntryColour(saved)) << "Cancel restores";
+    EXPECT_EQ(theApp.m_nForeIndex, 255);
+    EXPECT_EQ(theApp.m_crForeColor, PaletteEntryColour(saved)) << "the drawing colour follows the restored entry";
     EXPECT_EQ(layer->m_bModified, 1);
     EXPECT_EQ(view->m_bPaintWaitCursor, 1) << "the view's wait cursor comes back";
 }

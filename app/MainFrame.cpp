@@ -18,6 +18,7 @@
 #include "app/MirelDoc.h"
 #include "app/GlobalHelper.h"
 #include "app/MirelView.h"
+#include "app/QtEngineHost.h"
 #include "app/panels/NavigatorDialog.h"
 #include "app/panels/PaletteBar.h"
 #include "app/StatusBar.h"
@@ -211,6 +212,9 @@ void CMainFrame::CreateStatusBar()
     m_wndStatus = new CStatusBar(this);
     setStatusBar(m_wndStatus);
     m_wndStatus->SetIndicators({0, ID_INDICATOR_H1TEMP});
+    // Long operations (loading, saving, printing) show their progress here.
+    if (CQtEngineHost* host = QtEngineHost())
+        host->SetStatusBar(m_wndStatus);
 }
 
 void CMainFrame::AddClockPane(const std::vector<int>& indicators)

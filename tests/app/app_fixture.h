@@ -89,8 +89,6 @@ protected:
     {
         theApp.SetCommandLine(std::move(arguments));
         const bool started = theApp.InitInstance();
-        if (theApp.m_pMainWnd != nullptr)
-            host->SetStatusBar(theApp.m_pMainWnd->StatusBar());
         QApplication::processEvents();
         return started;
     }

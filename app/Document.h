@@ -36,6 +36,10 @@ public:
     // Sets the path and takes the file's name as title; adds it to the recent files.
     void SetPathName(const std::string& path, bool addToRecent = true);
 
+    // Whether the document changed since it was read; it never asks to be saved.
+    void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+    bool IsModified() const { return m_bModified; }
+
     void AddView(CView* view);
     void RemoveView(CView* view);
     const std::vector<CView*>& Views() const { return m_views; }
@@ -51,6 +55,7 @@ public:
 private:
     std::string m_strTitle;
     std::string m_strPathName;
+    bool m_bModified = false;
     std::vector<CView*> m_views;
 };
 

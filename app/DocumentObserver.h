@@ -21,6 +21,8 @@ public:
     virtual void OnLayersChanged(CMirelDoc&) {}
     // A view became the active one, or stopped being it: the Layers panel follows the active view.
     virtual void OnViewActivation(CMirelView&, bool /*activate*/) {}
+    // The layers a view shows changed: the Layers panel redraws its marks.
+    virtual void OnDisplayListChanged(CMirelView&) {}
     // The document is being destroyed with its layers: drop every pointer to either.
     virtual void OnDocumentClosing(CMirelDoc&) {}
 };

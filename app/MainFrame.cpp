@@ -19,6 +19,7 @@
 #include "app/GlobalHelper.h"
 #include "app/MirelView.h"
 #include "app/QtEngineHost.h"
+#include "app/panels/LayersDialog.h"
 #include "app/panels/NavigatorDialog.h"
 #include "app/panels/PaletteBar.h"
 #include "app/StatusBar.h"
@@ -166,9 +167,7 @@ bool CMainFrame::OnCreate()
 void CMainFrame::CreatePanels()
 {
     // Hidden tool windows until switched on; their contents are their own classes.
-    m_wndLayers = new QDialog(this, Qt::Tool);
-    m_wndLayers->setObjectName(QStringLiteral("dlg132"));
-    m_wndLayers->setWindowTitle(MenuText("Layer", "图层"));
+    m_wndLayers = new CLayersDialog(this);
     m_wndLayers->setAttribute(Qt::WA_ShowWithoutActivating);
     m_wndNavigator = new CNavigatorDialog(this);
     m_wndNavigator->setObjectName(QStringLiteral("dlg172"));

@@ -137,6 +137,11 @@ void CMirelDoc::TellViewActivation(CMirelView& view, bool activate)
     Tell([&](IDocumentObserver& o) { o.OnViewActivation(view, activate); });
 }
 
+void CMirelDoc::TellDisplayListChanged(CMirelView& view)
+{
+    Tell([&](IDocumentObserver& o) { o.OnDisplayListChanged(view); });
+}
+
 CRasterImage* CMirelDoc::GetActiveImage() const
 {
     if (m_nActiveLayer < 0 || m_nActiveLayer >= m_nLayerCount)
@@ -297,16 +302,24 @@ bool CMirelDoc::OnOpenDocument(const std::string& path)
     return opened;
 }
 
-int CMirelDoc::LoadLayerFile(const std::string& path)
+std::unique_ptr<CRasterImage> CMirelDoc::ReadLayerFile(const std::string& path)
 {
     auto image = std::make_unique<CRasterImage>();
+    // The layer's folder is where the file is, whatever folder the process is in.
+    const std::string full = std::filesystem::absolute(path).lexically_normal().string();
+    image->LoadFromFile(full);
+    SetLayerFile(*image, full, image->m_nFileType);
+    return image;
+}
+
+int CMirelDoc::LoadLayerFile(const std::string& path)
+{
+    std::unique_ptr<CRasterImage> image;
     int index = -1;
     std::string full = path;
     RunGuarded([&] {
-        // The layer's folder is where the file is, whatever folder the process is in.
         full = std::filesystem::absolute(path).lexically_normal().string();
-        image->LoadFromFile(full);
-        SetLayerFile(*image, full, image->m_nFileType);
+        image = ReadLayerFile(full);
         m_layers.push_back(image.get());
         image.release();
         m_nLayerCount = static_cast<int>(m_layers.size());

@@ -3,6 +3,7 @@
 // The document owns its layers. It never asks whether to save: unsaved changes go with it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
     // --- opening and saving ----------------------------------------------------------------------
     // A layer file becomes the only layer; a group file gives one layer per file it names.
     bool OnOpenDocument(const std::string& path) override;
+    // A layer image read from a file, its folder, name and type those of the file; throws.
+    static std::unique_ptr<CRasterImage> ReadLayerFile(const std::string& path);
     // Loads a layer file and appends it: its index, or -1 (the failure reported).
     int LoadLayerFile(const std::string& path);
     // The save operations answer SAVE_DONE, SAVE_FAILED or SAVE_CANCELLED (app/LayerSave.h).
@@ -68,6 +71,8 @@ public:
     static void RemoveObserver(IDocumentObserver* observer);
     // Tells the observers that a view was activated or deactivated.
     static void TellViewActivation(CMirelView& view, bool activate);
+    // Tells the observers that the view's display list changed.
+    static void TellDisplayListChanged(CMirelView& view);
 
     int m_nActiveLayer = -1;
     std::vector<CRasterImage*> m_layers; // owned

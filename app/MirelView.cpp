@@ -300,6 +300,7 @@ void CMirelView::ShowLayerFirst(int32_t index)
 {
     std::erase(m_displayList, index);
     m_displayList.insert(m_displayList.begin(), index);
+    CMirelDoc::TellDisplayListChanged(*this);
 }
 
 int CMirelView::GetVisibleRect(const ViewRect& clip, ViewRect& client, ViewRect& source,
@@ -479,6 +480,7 @@ void CMirelView::AfterPaint()
     if (doc && doc->m_nLayerCount > 0 && m_displayList.empty()) {
         m_displayList.push_back(0);
         UpdateScrollBars();
+        CMirelDoc::TellDisplayListChanged(*this);
     }
     // One message for a picture that cannot be drawn, not one for every repaint behind it.
     std::exception_ptr failure = m_paintException;

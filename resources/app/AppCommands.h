@@ -18,6 +18,7 @@ enum AppCommandId : int {
     // Menus and tool bars.
     IDR_MAINFRAME = 128,    // the frame's menu, the main tool bar, the program's title
     IDR_DOCUMENT = 129,     // the document template's menu
+    IDR_LAYER_MENU = 152,   // the Layers panel's popup menu
     IDR_PALETTE_BAR = 228,  // the palette tool bar
 
     // The program's own commands.

@@ -107,6 +107,23 @@ const std::vector<AcceleratorResource> theAccelerators = {
     {ID_PALETTE_PICK, "Alt+X"},
 };
 
+const std::vector<MenuPopupResource> theLayerMenu = {
+    {"Layer", "图层", "menuLayer",
+     {
+         {ID_LAYER_NEW, "New", "新建"},
+         {ID_LAYER_DUPLICATE, "Duplicate", "复制"},
+         {ID_LAYER_LOAD, "Load", "载入"},
+         {ID_LAYER_SAVE, "Save", "保存"},
+         {ID_LAYER_SAVE_AS, "Save as", "另存为"},
+         {0, nullptr, nullptr},
+         {ID_MERGE_VISIBLE_LAYERS, "Merge Visible Layers", "合并可见图层"},
+         {0, nullptr, nullptr},
+         {ID_BLEND_MIXTURE, "Mixture Mode", "混合方式"},
+         {ID_BLEND_OVERLAY, "Overlay Mode", "覆盖方式"},
+         {ID_BLEND_TRANSPARENT, "Transparent Mode", "透明方式"},
+     }},
+};
+
 const std::vector<MenuPopupResource> theNoMenu;
 
 } // namespace
@@ -116,6 +133,7 @@ const std::vector<MenuPopupResource>& MenuResource(int id)
     switch (id) {
     case IDR_MAINFRAME: return theFrameMenu;
     case IDR_DOCUMENT: return theDocumentMenu;
+    case IDR_LAYER_MENU: return theLayerMenu;
     default: return theNoMenu;
     }
 }

@@ -1,5 +1,6 @@
 // The program's menus and accelerators, in English and Simplified Chinese:
-// menu 128 while no document is open, menu 129 while one is.
+// menu 128 while no document is open, menu 129 while one is, and the Layers
+// panel's popup menu 152.
 #pragma once
 
 #include <vector>
@@ -22,7 +23,7 @@ struct MenuPopupResource {
     std::vector<MenuItemResource> items;
 };
 
-// The popups of menu 128 or 129, left to right.
+// The popups of menu 128, 129 or 152, left to right.
 const std::vector<MenuPopupResource>& MenuResource(int id);
 
 struct AcceleratorResource {

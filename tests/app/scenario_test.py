@@ -59,7 +59,7 @@ def main():
         shot = os.path.join(root, "shot.png")
         geometry = display.xdotool("getwindowgeometry", "--shell", window)
         top = int(dict(line.split("=") for line in geometry.splitlines())["Y"])
-        for colour, title in ((LAYERS_COLOUR, "^Layer$"), (NAVIGATOR_COLOUR, "^Navigator$")):
+        for colour, title in ((LAYERS_COLOUR, "^Layers$"), (NAVIGATOR_COLOUR, "^Navigator$")):
             point = find_colour(display.screenshot(shot), colour, top)
             if point is None:
                 fail("no tool-bar button of colour %s on the screen" % (colour,))

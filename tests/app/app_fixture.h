@@ -32,7 +32,9 @@
 #include "app/CorvaleApplication.h"
 #include "app/MainFrame.h"
 #include "app/MirelApp.h"
+#include "app/MirelDoc.h"
 #include "app/QtEngineHost.h"
+#include "engine/RasterImage.h"
 #include "engine/TileCache.h"
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
@@ -106,6 +108,18 @@ protected:
             host->SetStatusBar(nullptr);
         exitStatus = theApp.ExitInstance();
         theApp.WritePenColors();
+    }
+
+    // A new document of these layers (layer 0 active), its frame and view made; null on failure.
+    CMirelDoc* OpenLayers(std::vector<std::unique_ptr<CRasterImage>> layers)
+    {
+        theApp.m_pPendingImage = layers[0].release();
+        CMirelDoc* doc = theApp.CreateImageDocument();
+        EXPECT_NE(doc, nullptr);
+        for (size_t i = 1; doc && i < layers.size(); ++i)
+            doc->AddLayer(layers[i].release(), false);
+        QApplication::processEvents();
+        return doc;
     }
 
     CMainFrame& Frame()

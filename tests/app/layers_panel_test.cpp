@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "app/panels/LayerListCtrl.h"
 #include "app/panels/LayersDialog.h"
 #include "app_fixture.h"
+#include "design_files.h"
 #include "engine/RasterImage.h"
 #include "engine/TileCache.h"
 #include "layer_fixture.h"
@@ -74,11 +77,9 @@ protected:
     // A document of these layers, layer 0 active, every layer unchanged.
     CMirelDoc* Open(std::vector<std::unique_ptr<CRasterImage>> layers)
     {
-        theApp.m_pPendingImage = layers[0].release();
-        CMirelDoc* doc = theApp.CreateImageDocument();
-        EXPECT_NE(doc, nullptr);
-        for (size_t i = 1; i < layers.size(); ++i)
-            doc->AddLayer(layers[i].release(), false);
+        CMirelDoc* doc = OpenLayers(std::move(layers));
+        if (!doc)
+            return nullptr;
         for (CRasterImage* layer : doc->m_layers)
             layer->m_bModified = 0;
         QApplication::processEvents();
@@ -588,6 +589,118 @@ TEST_F(LayersPanel, RTogglesTheSelectedLayersRepeatAndCharactersGoToTheView)
     // Enter leaves the panel open.
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(LayersPanel, LoadAddsAnUnchangedLayerAndOpensADocumentWhenThereIsNone)
+{
+    // Without a document the command opens one (groups offered too).
+    const std::filesystem::path file = root / "Motif.bmp";
+    ASSERT_EQ(std::system(("/usr/bin/python3 -c \"from PIL import Image; Image.new('P',(40,30),7).save('" +
+                           file.string() + "')\"").c_str()),
+              0)
+        << "python3-pil is required (scripts/setup.sh)";
+    services.fileChoices.push_back(file.string());
+    panel->ExecuteCommand(ID_LAYER_LOAD);
+    QApplication::processEvents();
+    ASSERT_EQ(services.fileRequests.size(), 1u);
+    EXPECT_EQ(services.fileRequests[0].filters.back().second, "*.pcx;*.bmp;*.tif;*.group");
+    ASSERT_NE(theApp.m_pCurrentView, nullptr);
+    CMirelDoc* doc = View().GetDocument();
+    ASSERT_EQ(doc->m_nLayerCount, 1);
+    EXPECT_EQ(panel->m_pDocument, doc);
+
+    // With a view: a layer of its own, named after its file, active, shown and unchanged.
+    services.fileChoices.push_back(file.string());
+    panel->ExecuteCommand(ID_LAYER_LOAD);
+    QApplication::processEvents();
+    ASSERT_EQ(services.fileRequests.size(), 2u);
+    EXPECT_EQ(services.fileRequests[1].title, LoadString(IDS_LOAD_LAYER));
+    EXPECT_EQ(services.fileRequests[1].nTemplate, 139);
+    EXPECT_EQ(services.fileRequests[1].filters.back().second, "*.pcx;*.bmp;*.tif");
+    ASSERT_EQ(doc->m_nLayerCount, 2);
+    CRasterImage& loaded = *doc->m_layers[1];
+    EXPECT_EQ(loaded.m_strName, "Motif");
+    EXPECT_EQ(loaded.m_strDirectory, root.string() + "/");
+    EXPECT_EQ(loaded.m_bModified, 0);
+    EXPECT_EQ(doc->m_nActiveLayer, 1);
+    EXPECT_TRUE(View().ShowsLayer(1));
+    EXPECT_EQ(list->count(), 2);
+    uint32_t value = 0;
+    loaded.GetPixel(value, 5, 5);
+    EXPECT_EQ(value, 7u);
+    // Cancel adds nothing; a file that is no image adds nothing either.
+    services.fileChoices.push_back("");
+    panel->ExecuteCommand(ID_LAYER_LOAD);
+    test::WriteFileBytes(root / "junk.bmp", "not an image");
+    services.fileChoices.push_back((root / "junk.bmp").string());
+    panel->ExecuteCommand(ID_LAYER_LOAD);
+    EXPECT_EQ(doc->m_nLayerCount, 2);
+    EXPECT_EQ(services.messages.size(), 1u);
+    // An unchanged layer leaves without the question.
+    services.messages.clear();
+    doc->SetActiveLayer(0, true);
+    Select(1);
+    Key(Qt::Key_Delete);
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(doc->m_nLayerCount, 1);
+}
+
+TEST_F(LayersPanel, DuplicateCopiesTheActiveLayerAsAChangedLayer)
+{
+    std::vector<std::unique_ptr<CRasterImage>> layers;
+    layers.push_back(test::RandomLayer(30, 20, 8, 200, 5));
+    CMirelDoc* doc = Open(std::move(layers));
+    panel->ExecuteCommand(ID_LAYER_DUPLICATE);
+    ASSERT_EQ(doc->m_nLayerCount, 2);
+    CRasterImage& source = *doc->m_layers[0];
+    CRasterImage& copy = *doc->m_layers[1];
+    EXPECT_EQ(doc->m_nActiveLayer, 1);
+    EXPECT_EQ(copy.m_bModified, 1);
+    EXPECT_EQ(copy.m_nResolution, 200);
+    EXPECT_NE(copy.m_strName, source.m_strName);
+    int different = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+            uint32_t a = 0, b = 0;
+            source.GetPixel(a, x, y);
+            copy.GetPixel(b, x, y);
+            different += a != b;
+        }
+    EXPECT_EQ(different, 0);
+    // New: an 8-bit layer of layer 0's size and palette, every pixel the blank's white index.
+    panel->ExecuteCommand(ID_LAYER_NEW);
+    ASSERT_EQ(doc->m_nLayerCount, 3);
+    CRasterImage white;
+    white.CreateBlank(1, 1, 8, 0xFFFFFF);
+    uint32_t expected = 0, value = 0;
+    white.GetPixel(expected, 0, 0);
+    doc->m_layers[2]->GetPixel(value, 29, 19);
+    EXPECT_EQ(value, expected);
+    EXPECT_EQ(doc->m_layers[2]->m_pPalette[7].rgbRed, source.m_pPalette[7].rgbRed);
+    EXPECT_EQ(doc->m_layers[2]->GetWidth(), 30);
+    EXPECT_EQ(list->count(), 3);
+}
+
+TEST_F(LayersPanel, ThePanelFollowsTheActiveViewAndLetsGoOfAClosedDocument)
+{
+    CMirelDoc* first = OpenBlank(2);
+    CMirelDoc* second = OpenBlank(3);
+    EXPECT_EQ(panel->m_pDocument, second);
+    EXPECT_EQ(list->count(), 3);
+    Select(2);
+    auto* firstFrame = first->Frames().front();
+    Frame().MdiArea()->setActiveSubWindow(firstFrame);
+    QApplication::processEvents();
+    EXPECT_EQ(panel->m_pDocument, first);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(panel->m_nSelectedRow, -1) << "a row past the layers is no selection";
+    first->OnCloseDocument();
+    QApplication::processEvents();
+    EXPECT_NE(panel->m_pDocument, first);
+    // Painting the rows now touches nothing that is gone.
+    list->viewport()->repaint();
+    for (int row = 0; row < list->count(); ++row)
+        EXPECT_LT(row, panel->m_pDocument ? panel->m_pDocument->m_nLayerCount : 0);
 }
 
 TEST_F(LayersPanel, TheMenuGreysSaveWithoutASelectionAndChecksTheBlendMode)

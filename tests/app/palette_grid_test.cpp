@@ -56,16 +56,7 @@ protected:
     }
 
     // A document of these layers; layer 0 active.
-    CMirelDoc* Open(std::vector<std::unique_ptr<CRasterImage>> layers)
-    {
-        theApp.m_pPendingImage = layers[0].release();
-        CMirelDoc* doc = theApp.CreateImageDocument();
-        EXPECT_NE(doc, nullptr);
-        for (size_t i = 1; i < layers.size(); ++i)
-            doc->AddLayer(layers[i].release(), false);
-        QApplication::processEvents();
-        return doc;
-    }
+    CMirelDoc* Open(std::vector<std::unique_ptr<CRasterImage>> layers) { return OpenLayers(std::move(layers)); }
 
     // A document of one blank layer, its palette a rainbow when it has 8 bits.
     CMirelDoc* OpenOne(int bits, int width = 8, int height = 8)

@@ -39,12 +39,7 @@ protected:
     // A document of the layers, every one listed in its first view; layer 0 active.
     CMirelDoc* Open(std::vector<std::unique_ptr<CRasterImage>> layers)
     {
-        theApp.m_pPendingImage = layers[0].release();
-        CMirelDoc* doc = theApp.CreateImageDocument();
-        EXPECT_NE(doc, nullptr);
-        for (size_t i = 1; i < layers.size(); ++i)
-            doc->AddLayer(layers[i].release(), false);
-        QApplication::processEvents();
+        CMirelDoc* doc = OpenLayers(std::move(layers));
         CMirelView* view = View();
         EXPECT_EQ(view->GetDocument(), doc);
         view->m_displayList.clear();

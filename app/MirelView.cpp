@@ -518,7 +518,7 @@ void CMirelView::OnVScroll(int code, int64_t position)
     Scroll(Qt::Vertical, code, position);
 }
 
-void CMirelView::Scroll(Qt::Orientation orientation, int code, int64_t position)
+void CMirelView::Scroll(Qt::Orientation orientation, int code, int64_t position, int64_t lines)
 {
     CRasterImage* active = ActiveImage();
     if (!active)
@@ -532,7 +532,7 @@ void CMirelView::Scroll(Qt::Orientation orientation, int code, int64_t position)
     axis.bShifted = IsShiftedRepeat(*active);
     axis.nPlane = extent.bBounded ? (across ? extent.nWidth : extent.nHeight)
                                   : (across ? active->GetWidth() : active->GetHeight());
-    const ScrollStep step = ComputeScroll(axis, code, bar->value(), position);
+    const ScrollStep step = ComputeScroll(axis, code, bar->value(), position, lines);
     if (!step.bMoves)
         return;
     (across ? m_nWrapX : m_nWrapY) += step.nWrap;
@@ -598,13 +598,13 @@ void CMirelView::OnScrollBarValue(Qt::Orientation orientation, int value)
 
 void CMirelView::wheelEvent(QWheelEvent* event)
 {
-    // A notch is one line; with Shift the view scrolls across.
+    // A notch moves the desktop's wheel lines of text, in view lines; with Shift across.
     const QPoint delta = event->angleDelta();
     const int amount = delta.y() != 0 ? delta.y() : delta.x();
     const bool across = (event->modifiers() & Qt::ShiftModifier) || delta.y() == 0;
-    const int lines = std::abs(amount) / QWheelEvent::DefaultDeltasPerStep;
-    for (int i = 0; i < std::max(lines, amount != 0 ? 1 : 0); ++i)
-        Scroll(across ? Qt::Horizontal : Qt::Vertical, amount > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+    if (amount != 0)
+        Scroll(across ? Qt::Horizontal : Qt::Vertical, amount > 0 ? SB_LINEUP : SB_LINEDOWN, 0,
+               WheelLines(m_nZoom, amount, QApplication::wheelScrollLines()));
     event->accept();
 }
 

@@ -126,7 +126,7 @@ private:
     // What a paint left to do once it is over: report a failure, show layer 0 of a list left empty.
     void AfterPaint();
     CRasterImage* ActiveImage() const;
-    void Scroll(Qt::Orientation orientation, int code, int64_t position);
+    void Scroll(Qt::Orientation orientation, int code, int64_t position, int64_t lines = 1);
     // A scroll bar moved by the user: its action as a scroll code.
     void OnScrollBarAction(Qt::Orientation orientation, int action);
     void OnScrollCommand(int id);

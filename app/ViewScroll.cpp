@@ -1,6 +1,8 @@
 #include "app/ViewScroll.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/ViewGeometry.h"
 
@@ -28,7 +30,15 @@ int64_t ScrollPage(const ScrollAxis& axis)
     return page < 1 ? 1 : page;
 }
 
-ScrollStep ComputeScroll(const ScrollAxis& axis, int code, int64_t position, int64_t thumb)
+int64_t WheelLines(int zoom, int angleDelta, int textLines)
+{
+    // One line is one screen pixel zoomed out and zoom screen pixels zoomed in.
+    const int64_t screenPerLine = zoom > 1 ? zoom : 1;
+    const int64_t pixels = int64_t(std::abs(angleDelta)) * textLines * kWheelTextLine / 120;
+    return std::max<int64_t>(1, pixels / screenPerLine);
+}
+
+ScrollStep ComputeScroll(const ScrollAxis& axis, int code, int64_t position, int64_t thumb, int64_t lines)
 {
     ScrollStep step;
     if (code == SB_ENDSCROLL || axis.nPlane < 1)
@@ -41,10 +51,10 @@ ScrollStep ComputeScroll(const ScrollAxis& axis, int code, int64_t position, int
     int64_t next = position;
     switch (code) {
     case SB_LINELEFT:
-        next = clamp(position - ScrollLine(axis));
+        next = clamp(position - lines * ScrollLine(axis));
         break;
     case SB_LINERIGHT:
-        next = clamp(position + ScrollLine(axis));
+        next = clamp(position + lines * ScrollLine(axis));
         break;
     case SB_PAGELEFT:
         next = clamp(position - ScrollPage(axis));

@@ -44,7 +44,13 @@ struct ScrollStep {
 int64_t ScrollLine(const ScrollAxis& axis);
 int64_t ScrollPage(const ScrollAxis& axis);
 
-// The step of code from position (position argument for the thumb codes).
-ScrollStep ComputeScroll(const ScrollAxis& axis, int code, int64_t position, int64_t thumb);
+// The step of code from position (position argument for the thumb codes); a line code moves
+// that many lines at once.
+ScrollStep ComputeScroll(const ScrollAxis& axis, int code, int64_t position, int64_t thumb, int64_t lines = 1);
+
+// Lines of one wheel turn of angleDelta (120 a notch): textLines lines of text of a desktop
+// program, each kWheelTextLine screen pixels high, at least one line.
+inline constexpr int kWheelTextLine = 20;
+int64_t WheelLines(int zoom, int angleDelta, int textLines);
 
 } // namespace corvale

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -189,10 +190,7 @@ CMyFileDialog::CMyFileDialog(const FileDialogRequest& request, QWidget* parent)
         m_state.SetFolder("..");
         ShowFolder();
     });
-    connect(m_pFolderBox, &QLineEdit::returnPressed, this, [this] {
-        m_state.SetFolder(m_pFolderBox->text().toStdString());
-        ShowFolder();
-    });
+    m_pFolderBox->installEventFilter(this);
     connect(m_pList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (item && !item->data(kFolderRole).toBool()) {
             OnFileNameChange(item->text().toStdString());
@@ -205,6 +203,20 @@ CMyFileDialog::CMyFileDialog(const FileDialogRequest& request, QWidget* parent)
     });
     connect(m_pTypeBox, &QComboBox::currentIndexChanged, this, [this](int index) { OnTypeChange(index + 1); });
     connect(m_pBrowse, &QPushButton::clicked, this, &CMyFileDialog::OnBrowseFiles);
+}
+
+// Enter in the folder box shows that folder; it never accepts the dialog.
+bool CMyFileDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pFolderBox && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_state.SetFolder(m_pFolderBox->text().toStdString());
+            ShowFolder();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 int CMyFileDialog::DoModal()

@@ -76,6 +76,9 @@ public slots:
     void accept() override;
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ShowFolder();
     void SetNameBox(const std::string& text);

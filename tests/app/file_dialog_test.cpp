@@ -137,6 +137,17 @@ TEST_F(FileDialog, ListsTheFolderAndKeepsTheNameInStepWithTheType)
     EXPECT_EQ(dialog.State().m_strFolder, Dir());
     EXPECT_EQ(std::filesystem::current_path(), cwd);
 
+    // Enter in the folder box, with a file's name in the name box, only goes there.
+    ClickItem(*list, "aster.pcx");
+    auto* folder = Find<QLineEdit>(dialog, "ctl1137");
+    folder->setFocus();
+    folder->setText(QString::fromStdString(At("older")));
+    QTest::keyClick(folder, Qt::Key_Return);
+    EXPECT_EQ(dialog.State().m_strFolder, At("older") + "/");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    QTest::mouseClick(Find<QPushButton>(dialog, "up"), Qt::LeftButton);
+
     // A double click on a file opens it.
     ClickItem(*list, "Tulip.PCX", true);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

@@ -187,18 +187,38 @@ TEST_F(ViewKeys, ScrollBarRepaintsWhenItsThumbMoves)
     v.horizontalScrollBar()->removeEventFilter(&recorder);
 }
 
-TEST_F(ViewKeys, WheelScrollsByLines)
+TEST_F(ViewKeys, WheelScrollsByTextLinesOfScreenPixels)
 {
     CMirelView& v = Open(3000, 3000, 8);
-    const int x = X(), y = Y();
-    QWheelEvent down(QPointF(50, 50), v.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -240),
-                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(v.viewport(), &down);
-    EXPECT_EQ(Y(), y + 2);
-    QWheelEvent across(QPointF(50, 50), v.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
-                       Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(v.viewport(), &across);
-    EXPECT_EQ(X(), x - 1);
+    QApplication::setWheelScrollLines(3);
+    const auto wheel = [&](QPoint delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(50, 50), v.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), delta,
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(v.viewport(), &event);
+    };
+    // A notch is three lines of text, 60 screen pixels: at 1:1 sixty image pixels.
+    int x = X(), y = Y();
+    wheel(QPoint(0, -240), Qt::NoModifier);
+    EXPECT_EQ(Y(), y + 120);
+    wheel(QPoint(0, 120), Qt::ShiftModifier);
+    EXPECT_EQ(X(), x - 60);
+    // At 4:1 fifteen image pixels, at 1:4 sixty lines of four image pixels.
+    QTest::keyClick(view, '+');
+    QTest::keyClick(view, '+');
+    ASSERT_EQ(v.m_nZoom, 4);
+    y = Y();
+    wheel(QPoint(0, -120), Qt::NoModifier);
+    EXPECT_EQ(Y(), y + 15);
+    for (int i = 0; i < 4; ++i) // 2, 1, -2, -4
+        QTest::keyClick(view, '-');
+    ASSERT_EQ(v.m_nZoom, -4);
+    y = Y();
+    wheel(QPoint(0, -120), Qt::NoModifier);
+    EXPECT_EQ(Y(), y + 240);
+    // A touchpad's small turn still moves a line.
+    y = Y();
+    wheel(QPoint(0, -1), Qt::NoModifier);
+    EXPECT_EQ(Y(), y + 4);
 }
 
 TEST_F(ViewKeys, ZoomCharactersAndTheRepeatKey)

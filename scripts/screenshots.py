@@ -16,7 +16,7 @@ from xsession import (ABOUT_COLOUR, LAYERS_COLOUR, NAVIGATOR_COLOUR, Display, fa
                       make_folders, program_env, wait_for)
 
 # Language, locale, and the panels' titles in it.
-LANGUAGES = (("en", "C.UTF-8", "^Layer$", "^Navigator$"), ("zh", "zh_CN.UTF-8", "^图层$", "^导航器$"))
+LANGUAGES = (("en", "C.UTF-8", "^Layers$", "^Navigator$"), ("zh", "zh_CN.UTF-8", "^图层$", "^导航器$"))
 
 
 def window_box(display, window):

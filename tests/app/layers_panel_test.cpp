@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cerrno>
@@ -586,9 +588,11 @@ TEST_F(LayersPanel, RTogglesTheSelectedLayersRepeatAndCharactersGoToTheView)
     EXPECT_GT(View().m_nZoom, zoom);
     QTest::keyClick(panel->m_sliderOpacity, Qt::Key_Minus, Qt::NoModifier);
     EXPECT_EQ(View().m_nZoom, zoom);
-    // Enter leaves the panel open.
+    // Enter leaves the panel open; Esc hides it.
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_TRUE(panel->isVisible());
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
 }
 
 TEST_F(LayersPanel, LoadAddsAnUnchangedLayerAndOpensADocumentWhenThereIsNone)
@@ -721,6 +725,20 @@ TEST_F(LayersPanel, TheMenuGreysSaveWithoutASelectionAndChecksTheBlendMode)
     EXPECT_TRUE(action(ID_LAYER_SAVE)->isEnabled());
     EXPECT_TRUE(action(ID_BLEND_TRANSPARENT)->isChecked());
     EXPECT_EQ(menu->actions().size(), 11);
+    // The button opens the menu at its corner; its commands reach the panel.
+    QMenu* shown = nullptr;
+    QTimer::singleShot(0, [&] {
+        shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!shown)
+            return;
+        EXPECT_EQ(shown->pos(), panel->m_btnLayerMenu->mapToGlobal(QPoint(0, 0)));
+        shown->findChild<QAction*>(QStringLiteral("id%1").arg(ID_BLEND_OVERLAY))->trigger();
+        shown->close();
+    });
+    QTest::mouseClick(panel->m_btnLayerMenu, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(doc->m_nBlendMode, 1);
     // Save as asks where, starting in the layer's folder.
     action(ID_LAYER_SAVE_AS)->trigger();
     ASSERT_EQ(services.fileRequests.size(), 1u);

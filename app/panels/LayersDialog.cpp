@@ -155,12 +155,6 @@ void CLayersDialog::RepaintViewsShowing(int index) const
             theHelper.InvalidateView(view);
 }
 
-void CLayersDialog::SetGroupChanged() const
-{
-    if (m_pDocument)
-        m_pDocument->m_bGroupChanged = 1;
-}
-
 void CLayersDialog::ShowOpacity(int percent)
 {
     m_staticOpacity->setText(QString::number(percent));
@@ -483,10 +477,21 @@ void CLayersDialog::OnLayersChanged(CMirelDoc& document)
         RefreshLayerList();
 }
 
-void CLayersDialog::OnActiveLayerChanged(CMirelDoc& document)
+void CLayersDialog::RedrawRows(const CMirelDoc& document) const
 {
     if (&document == m_pDocument)
         m_listLayers->viewport()->update();
+}
+
+void CLayersDialog::OnActiveLayerChanged(CMirelDoc& document)
+{
+    RedrawRows(document);
+}
+
+void CLayersDialog::OnPaletteChanged(CMirelDoc& document)
+{
+    // An ink colour may have changed with the palette: the swatches follow.
+    RedrawRows(document);
 }
 
 void CLayersDialog::OnViewActivation(CMirelView& view, bool activate)

@@ -65,6 +65,7 @@ public:
     // IDocumentObserver
     void OnLayersChanged(CMirelDoc& document) override;
     void OnActiveLayerChanged(CMirelDoc& document) override;
+    void OnPaletteChanged(CMirelDoc& document) override;
     void OnViewActivation(CMirelView& view, bool activate) override;
     void OnDisplayListChanged(CMirelView& view) override;
     void OnDocumentClosing(CMirelDoc& document) override;
@@ -91,7 +92,8 @@ private:
     // False, with the message, when the document already has the most layers.
     bool BelowLayerLimit() const;
     void ShowOpacity(int percent);
-    void SetGroupChanged() const;
+    // The marks and swatches of the panel's document drawn again.
+    void RedrawRows(const CMirelDoc& document) const;
 
     bool m_bRefreshing = false;
 };

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -550,23 +552,35 @@ TEST_F(LayersPanel, OpacityFollowsTheThumbAndRepaintsOnRelease)
     Select(1);
     EXPECT_TRUE(slider->isEnabled());
     doc->m_bGroupChanged = 0;
-    slider->setSliderDown(true);
-    slider->setSliderPosition(40);
-    EXPECT_EQ(panel->m_staticOpacity->text(), QStringLiteral("40"));
-    EXPECT_EQ(doc->m_layers[1]->m_nOpacity, 40);
+    // The thumb dragged by the mouse from 100 towards the left.
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = Qt::Horizontal;
+    option.minimum = 0;
+    option.maximum = 100;
+    option.sliderPosition = option.sliderValue = 100;
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    const QPoint grab = handle.center();
+    QTest::mousePress(slider, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(slider, grab - QPoint(slider->width() / 2, 0));
+    const int dragged = doc->m_layers[1]->m_nOpacity;
+    EXPECT_LT(dragged, 80);
+    EXPECT_GT(dragged, 20);
+    EXPECT_EQ(panel->m_staticOpacity->text(), QString::number(dragged));
     EXPECT_EQ(doc->m_bGroupChanged, 0) << "only the number follows the thumb";
-    slider->setSliderDown(false);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, grab - QPoint(slider->width() / 2, 0));
     EXPECT_EQ(doc->m_bGroupChanged, 1);
+    EXPECT_EQ(doc->m_layers[1]->m_nOpacity, dragged);
     // Page steps by key.
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_PageUp);
-    EXPECT_EQ(doc->m_layers[1]->m_nOpacity, 50);
-    EXPECT_EQ(panel->m_staticOpacity->text(), QStringLiteral("50"));
+    EXPECT_EQ(doc->m_layers[1]->m_nOpacity, dragged + 10);
+    EXPECT_EQ(panel->m_staticOpacity->text(), QString::number(dragged + 10));
     // Another row shows its own opacity.
     Select(0);
     EXPECT_EQ(slider->value(), 100);
     Select(1);
-    EXPECT_EQ(slider->value(), 50);
+    EXPECT_EQ(slider->value(), dragged + 10);
 }
 
 TEST_F(LayersPanel, RTogglesTheSelectedLayersRepeatAndCharactersGoToTheView)

@@ -7,8 +7,10 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
 #include <QTime>
 #include <QToolBar>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -127,7 +129,7 @@ void CMainFrame::RegisterCommands()
     OnUpdateCommand(ID_VIEW_STATUS_BAR,
                     [this](CCmdUI& ui) { ui.SetCheck(m_wndStatus && m_wndStatus->isVisible()); });
     // The framework's window commands, with at least one child.
-    OnCommand(ID_WINDOW_CASCADE, [this] { m_pMdiArea->cascadeSubWindows(); });
+    OnCommand(ID_WINDOW_CASCADE, [this] { CascadeWindows(); });
     OnCommand(ID_WINDOW_TILE_HORZ, [this] { TileWindows(Qt::Horizontal); });
     OnCommand(ID_WINDOW_TILE_VERT, [this] { TileWindows(Qt::Vertical); });
     OnCommand(ID_WINDOW_ARRANGE, [this] { ArrangeIcons(); });
@@ -382,6 +384,28 @@ void CMainFrame::TileWindows(Qt::Orientation orientation)
             w->setGeometry(0, area.height() * i / n, area.width(), area.height() * (i + 1) / n - area.height() * i / n);
         else
             w->setGeometry(area.width() * i / n, 0, area.width() * (i + 1) / n - area.width() * i / n, area.height());
+    }
+}
+
+void CMainFrame::CascadeWindows()
+{
+    // Each window a title bar lower and further right, all of one size that leaves the last one
+    // inside the area (children that only ever opened maximised have no size of their own).
+    const QList<QMdiSubWindow*> windows = m_pMdiArea->subWindowList();
+    if (windows.isEmpty())
+        return;
+    const QRect area = m_pMdiArea->viewport()->rect();
+    const int step = windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.front()) + 4;
+    const int n = int(windows.size());
+    const int width = std::max(area.width() * 2 / 3, area.width() - step * (n - 1));
+    const int height = std::max(area.height() * 2 / 3, area.height() - step * (n - 1));
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = windows[i];
+        w->showNormal();
+        const int offset = step * i;
+        w->setGeometry(std::min(offset, std::max(0, area.width() - width)),
+                       std::min(offset, std::max(0, area.height() - height)), width, height);
+        w->raise();
     }
 }
 

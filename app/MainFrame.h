@@ -90,6 +90,7 @@ private:
     void OnCalculator();
     void OnUpdateTime(CCmdUI& ui);
     void TileWindows(Qt::Orientation orientation);
+    void CascadeWindows();
     void ArrangeIcons();
 
     CStatusBar* m_wndStatus = nullptr;

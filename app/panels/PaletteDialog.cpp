@@ -101,6 +101,13 @@ int CPaletteDialog::OnActiveImageChanged(int)
     return 0;
 }
 
+void CPaletteDialog::OnDocumentClosing(CMirelDoc&)
+{
+    // Painted after the document has gone, with whatever layer is active then.
+    update();
+    m_colorPair->update();
+}
+
 void CPaletteDialog::ShowSeparationStatus()
 {
     const CRasterImage* layer = theHelper.GetActiveImage(nullptr);

@@ -26,6 +26,8 @@ public:
     void ShowSeparationStatus();
     void FillDefaultColours();
     void OnPaletteChanged(CMirelDoc&) override { OnActiveImageChanged(0); }
+    // The grid shows the default colours again once the document is gone.
+    void OnDocumentClosing(CMirelDoc&) override;
 
     PaletteColours m_defaultColors{};
     int m_nColumns = kPaletteColumns;

@@ -196,6 +196,22 @@ TEST_F(FrameTest, WindowsTileAndCascade)
     EXPECT_NE(windows[0]->geometry().topLeft(), windows[1]->geometry().topLeft());
 }
 
+TEST_F(FrameTest, MaximisedWindowsCascadeAtAUsefulSize)
+{
+    ASSERT_TRUE(StartProgram());
+    Frame().resize(1000, 800);
+    QApplication::processEvents();
+    ASSERT_NE(theApp.DocTemplate().OpenNewDocument(), nullptr);
+    ASSERT_NE(theApp.DocTemplate().OpenNewDocument(), nullptr);
+    const QRect area = Frame().MdiArea()->viewport()->rect();
+    Frame().Router().Execute(ID_WINDOW_CASCADE);
+    for (QMdiSubWindow* w : Frame().MdiArea()->subWindowList()) {
+        EXPECT_FALSE(w->isMaximized());
+        EXPECT_GE(w->width(), area.width() / 3);
+        EXPECT_GE(w->height(), area.height() / 3);
+    }
+}
+
 TEST_F(FrameTest, FileOpenAsksTheFileChooser)
 {
     ASSERT_TRUE(StartProgram());

@@ -132,6 +132,18 @@ TEST_F(PaletteGrid, OneBitLayerDrawsTwoCellsAndAnEmptyClickTakesTheScreenColour)
     EXPECT_EQ(services.beepCount, 0);
 }
 
+TEST_F(PaletteGrid, ClosingTheLastDocumentBringsBackTheDefaultColours)
+{
+    OpenOne(1);
+    ASSERT_NE(Grab().pixelColor(Cell(2)), QColor(Qt::black));
+    theApp.CloseAllDocuments();
+    QApplication::processEvents();
+    const QImage picture = Grab();
+    const PaletteColours defaults = DefaultPaletteColours();
+    for (int c : {0, 1, 2, 255})
+        EXPECT_EQ(picture.pixelColor(Cell(c)), ToQColor(defaults[c])) << c;
+}
+
 TEST_F(PaletteGrid, TwentyFourBitLayerShowsTheDefaultColours)
 {
     OpenOne(24);

@@ -6,12 +6,14 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTime>
 #include <QToolBar>
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <filesystem>
 
 #include "app/AppServices.h"
@@ -284,6 +286,8 @@ void CMainFrame::RebuildMenus()
         QMenu* menu = bar->addMenu(MenuText(popup.english, popup.chinese));
         menu->setObjectName(QString::fromLatin1(popup.name));
         m_pRouter->WatchMenu(menu);
+        if (std::string_view(popup.name) == "menuWindows")
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { ListWindows(*menu); });
         for (const MenuItemResource& item : popup.items) {
             if (item.id == 0) {
                 menu->addSeparator();
@@ -406,6 +410,32 @@ void CMainFrame::CascadeWindows()
         w->setGeometry(std::min(offset, std::max(0, area.width() - width)),
                        std::min(offset, std::max(0, area.height() - height)), width, height);
         w->raise();
+    }
+}
+
+void CMainFrame::ListWindows(QMenu& menu)
+{
+    // The open document windows below the window commands, the active one checked.
+    for (QAction* action : menu.actions()) {
+        if (action->property(kWindowListItem).toBool()) {
+            menu.removeAction(action);
+            action->deleteLater();
+        }
+    }
+    const QList<QMdiSubWindow*> windows = m_pMdiArea->subWindowList();
+    if (windows.isEmpty())
+        return;
+    menu.addSeparator()->setProperty(kWindowListItem, true);
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        QPointer<QMdiSubWindow> window = windows[i];
+        QAction* action = menu.addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(window->windowTitle()));
+        action->setProperty(kWindowListItem, true);
+        action->setCheckable(true);
+        action->setChecked(window == m_pMdiArea->activeSubWindow());
+        connect(action, &QAction::triggered, this, [this, window] {
+            if (window)
+                m_pMdiArea->setActiveSubWindow(window);
+        });
     }
 }
 

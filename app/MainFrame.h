@@ -12,6 +12,7 @@
 class QDialog;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
 class QToolBar;
 
 namespace corvale {
@@ -91,6 +92,8 @@ private:
     void OnUpdateTime(CCmdUI& ui);
     void TileWindows(Qt::Orientation orientation);
     void CascadeWindows();
+    void ListWindows(QMenu& menu);
+    static constexpr const char* kWindowListItem = "windowListItem";
     void ArrangeIcons();
 
     CStatusBar* m_wndStatus = nullptr;

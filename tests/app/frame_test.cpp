@@ -212,6 +212,33 @@ TEST_F(FrameTest, MaximisedWindowsCascadeAtAUsefulSize)
     }
 }
 
+TEST_F(FrameTest, WindowsMenuListsTheOpenDocuments)
+{
+    ASSERT_TRUE(StartProgram());
+    ASSERT_NE(theApp.DocTemplate().OpenNewDocument(), nullptr);
+    ASSERT_NE(theApp.DocTemplate().OpenNewDocument(), nullptr);
+    QMenu* menu = Frame().menuBar()->findChild<QMenu*>(QStringLiteral("menuWindows"));
+    ASSERT_NE(menu, nullptr);
+    const auto listed = [&] {
+        emit menu->aboutToShow();
+        std::vector<QAction*> items;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->text().startsWith('&') && action->text()[1].isDigit())
+                items.push_back(action);
+        return items;
+    };
+    const QList<QMdiSubWindow*> windows = Frame().MdiArea()->subWindowList();
+    std::vector<QAction*> items = listed();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->text(), "&1 " + windows[0]->windowTitle());
+    EXPECT_TRUE(items[1]->isChecked()) << "the newest window is the active one";
+    items[0]->trigger();
+    EXPECT_EQ(Frame().MdiArea()->activeSubWindow(), windows[0]);
+    items = listed();
+    ASSERT_EQ(items.size(), 2u) << "the list is made anew, not appended";
+    EXPECT_TRUE(items[0]->isChecked());
+}
+
 TEST_F(FrameTest, FileOpenAsksTheFileChooser)
 {
     ASSERT_TRUE(StartProgram());

@@ -2,9 +2,12 @@
 // program, driven with the mouse, against the fake driver library.
 #include "printing_fixture.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QTimer>
 
 #include "app/ChildFrame.h"
+#include "app/StatusBar.h"
 #include "app/printing/PlanePrintJob.h"
 #include "app/printing/PrinterModels.h"
 #include "resources/app/AppStrings.h"
@@ -138,6 +141,59 @@ TEST_F(PrinterMenuTest, ADocumentBeingPrintedStaysOpenAndInputWaits)
     document->Frames().front()->close();
     QApplication::processEvents();
     EXPECT_TRUE(theApp.DocTemplate().Documents().empty());
+}
+
+TEST_F(PrinterMenuTest, TheMessagePaneShowsTheJobsProgressWhileItRuns)
+{
+    WriteProfile("Printer", "Model", "7");
+    library->SetAnswers("QelCanWriteNext=0 1\nPauseMs=5\n");
+    ASSERT_TRUE(StartProgram());
+    constexpr int kRows = 200;
+    ASSERT_NE(OpenDocument({{16, kRows, 1}, {16, kRows, 1}, {16, kRows, 1}, {16, kRows, 1}}), nullptr);
+    CStatusBar* bar = Frame().StatusBar();
+    auto* pane = bar->findChild<QLabel*>(QStringLiteral("pane0"));
+    ASSERT_NE(pane, nullptr);
+
+    // Looked at whenever the job lets the window system in, against the rows
+    // the library has been given by then.
+    struct Sample {
+        QString text;
+        QString expected;
+        bool shown;
+        int barValue;
+        int percent;
+    };
+    std::vector<Sample> samples;
+    size_t written = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (!thePrintJob.IsRunning() || !host->IsBusy())
+            return;
+        written += library->Record().rows.size();
+        const int percent = int(written * 100 / kRows + (written * 100 % kRows >= kRows / 2 ? 1 : 0));
+        auto* progress = bar->findChild<QProgressBar*>(QStringLiteral("progress"));
+        samples.push_back({bar->GetPaneText(0), QString::asprintf("Sendto Printer %3d %% Complete  ", percent),
+                           pane->isVisible() && bar->currentMessage().isEmpty() && progress != nullptr &&
+                               progress->isVisible(),
+                           progress != nullptr ? progress->value() : -1, percent});
+    });
+    sampler.start(0);
+    Frame().Router().UpdateAll();
+    // The pointer rests on the button, whose prompt shows over the message pane, as when a user clicks it.
+    QTest::mouseMove(PrintButton());
+    QTest::mouseClick(PrintButton(), Qt::LeftButton);
+    sampler.stop();
+
+    ASSERT_GE(samples.size(), 2u);
+    EXPECT_EQ(samples.front().percent, 0);
+    for (const Sample& sample : samples) {
+        EXPECT_EQ(sample.text.toStdString(), sample.expected.toStdString());
+        EXPECT_TRUE(sample.shown) << sample.text.toStdString();
+        EXPECT_EQ(sample.barValue, sample.percent);
+    }
+    EXPECT_GT(samples.back().percent, samples.front().percent) << "the percentage never advanced";
+    EXPECT_EQ(services.MessageTexts(), std::vector<std::string>{LoadString(IDS_PRINT_COMPLETED)});
+    EXPECT_EQ(bar->GetPaneText(0), "");
 }
 
 } // namespace

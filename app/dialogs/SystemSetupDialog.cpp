@@ -116,13 +116,18 @@ void CSystemSetupDialog::OnInitDialog()
     m_bInitialized = true;
     m_values.OnInitDialog();
     LoadControls();
-    // The list is sorted; the stored folder is selected when it is one of them.
+    // The list is sorted and the stored folder selected. A stored folder that is no mount point
+    // (the default one under /var/tmp/ or $TMPDIR) or is no longer mounted heads the list, so the
+    // box always shows where the swap file goes.
     std::vector<std::string> sorted = m_folders;
     std::sort(sorted.begin(), sorted.end());
     m_pDisk->clear();
     for (const std::string& folder : sorted)
         m_pDisk->addItem(QString::fromStdString(folder));
-    m_pDisk->setCurrentIndex(m_pDisk->findText(QString::fromStdString(m_values.m_strTmpDisk)));
+    const QString stored = QString::fromStdString(m_values.m_strTmpDisk);
+    if (!stored.isEmpty() && m_pDisk->findText(stored) < 0)
+        m_pDisk->insertItem(0, stored);
+    m_pDisk->setCurrentIndex(m_pDisk->findText(stored));
 }
 
 void CSystemSetupDialog::showEvent(QShowEvent* event)

@@ -3,6 +3,8 @@
 // is valid, Cancel changing nothing, and the main frame applying the reserve at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -92,14 +94,16 @@ TEST_F(SystemSetupDialogTest, LinkedFieldsFoldersAndOk)
 
 TEST_F(SystemSetupDialogTest, BadEntriesWriteNothing)
 {
-    // A stored folder no longer in the list: nothing selected, and Ok keeps it.
+    // A stored folder no longer in the list heads it, selected, and Ok keeps it.
     WriteProfile("SystemSetUp", "TmpDisk", "/gone/");
     WriteProfile("SystemSetUp", "GrayscaleLevels", "999");
     CSystemSetupDialog dialog(nullptr, {"/", "/data/"}, 512 * kMegabyte);
     dialog.m_values.m_nFreeMem = 25;
     dialog.show();
     QApplication::processEvents();
-    EXPECT_EQ(Disk(dialog)->currentIndex(), -1);
+    EXPECT_EQ(Disk(dialog)->currentIndex(), 0);
+    EXPECT_EQ(Disk(dialog)->currentText(), "/gone/");
+    EXPECT_EQ(Disk(dialog)->count(), 3);
     // The stored count beyond the range is shown clamped.
     EXPECT_EQ(Edit(dialog, 1436)->text(), "256");
 
@@ -139,8 +143,14 @@ TEST_F(SystemSetupDialogTest, FrameAppliesTheReserveOnOkOnly)
             QApplication::processEvents();
             EXPECT_EQ(Edit(dialog, 1431)->text(), "40");
             EXPECT_EQ(Edit(dialog, 1429)->text(), "513");
-            // The list is the mounted file systems'.
-            EXPECT_EQ(size_t(Disk(dialog)->count()), LocalSwapFolders().size());
+            // The list is the mounted file systems', headed by the swap folder in use when it is
+            // none of them.
+            std::vector<std::string> folders = LocalSwapFolders();
+            const std::string stored = DefaultSwapFolder();
+            if (std::find(folders.begin(), folders.end(), stored) == folders.end())
+                folders.push_back(stored);
+            EXPECT_EQ(size_t(Disk(dialog)->count()), folders.size());
+            EXPECT_EQ(Disk(dialog)->currentText().toStdString(), stored);
             Type(dialog, 1431, "100");
             QTest::mouseClick(Button(dialog, ok ? 1432 : 2), Qt::LeftButton);
             return dialog.result() == QDialog::Accepted ? int(IDOK) : int(IDCANCEL);

@@ -32,6 +32,23 @@ def read_profile(path):
     return sections
 
 
+def file_menu(display, window, key, what, done):
+    # File, then the item of that key. On a busy machine the menu may open only after the key went
+    # by: then the menu is closed and the keys are sent again.
+    for _ in range(3):
+        display.xdotool("windowfocus", "--sync", window)
+        display.xdotool("key", "--clearmodifiers", "alt+f")
+        time.sleep(0.5)
+        display.xdotool("key", key)
+        end = time.monotonic() + 15
+        while time.monotonic() < end:
+            if done():
+                return
+            time.sleep(0.1)
+        display.xdotool("key", "Escape")
+    fail("timed out waiting for " + what)
+
+
 def main():
     program, source = sys.argv[1], sys.argv[2]
     require("import")
@@ -49,12 +66,10 @@ def main():
         display.xdotool("windowsize", window, "1200", "900")
         display.xdotool("windowfocus", "--sync", window)
 
-        # The recent-file list: File, then its first entry.
-        display.xdotool("key", "--clearmodifiers", "alt+f")
-        time.sleep(0.3)
-        display.xdotool("key", "1")
-        # The child window's title names the design and its active layer.
-        wait_for("the design's window", lambda: "motif.group: (" in display.xdotool("getwindowname", window))
+        # The recent-file list: File, then its first entry. The child window's title names the
+        # design and its active layer.
+        file_menu(display, window, "1", "the design's window",
+                  lambda: "motif.group: (" in display.xdotool("getwindowname", window))
 
         shot = os.path.join(root, "shot.png")
         geometry = display.xdotool("getwindowgeometry", "--shell", window)
@@ -73,15 +88,13 @@ def main():
             display.xdotool("click", "1")
             wait_for(title + " hidden", lambda: not display.visible_windows(title))
 
-        display.xdotool("windowfocus", "--sync", window)
-        display.xdotool("key", "--clearmodifiers", "alt+f")
-        time.sleep(0.3)
-        display.xdotool("key", "x")
         try:
-            status = run.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            run.kill()
-            fail("the program did not end after File > Exit")
+            file_menu(display, window, "x", "the program to end after File > Exit",
+                      lambda: run.poll() is not None)
+        finally:
+            if run.poll() is None:
+                run.kill()
+        status = run.wait()
         if status != 0:
             fail("exit status %d" % status)
 

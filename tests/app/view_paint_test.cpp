@@ -22,6 +22,7 @@
 #include "platform/Exceptions.h"
 #include "resources/app/AppCommands.h"
 #include "view_reference.h"
+#include "view_scene.h"
 
 namespace corvale {
 namespace {
@@ -50,25 +51,6 @@ protected:
 
     CMirelView* View() const { return theApp.m_pCurrentView; }
 
-    // The scene the view is showing, for the model.
-    view_reference::Scene SceneOf(CMirelView& view) const
-    {
-        CMirelDoc& doc = *view.GetDocument();
-        view_reference::Scene s;
-        s.layers = doc.m_layers;
-        s.displayList.assign(view.m_displayList.begin(), view.m_displayList.end());
-        s.active = doc.m_nActiveLayer;
-        s.blend = doc.m_nBlendMode;
-        s.zoom = view.m_nZoom;
-        s.posX = view.horizontalScrollBar()->value();
-        s.posY = view.verticalScrollBar()->value();
-        s.wrapX = view.m_nWrapX;
-        s.wrapY = view.m_nWrapY;
-        s.clientWidth = view.viewport()->width();
-        s.clientHeight = view.viewport()->height();
-        return s;
-    }
-
     // Grabs the view's window and compares every pixel with the model.
     // Grabbed as the window shows it, or rendered into an image of 24-bit pixels, which the view draws
     // through an image of its own.
@@ -81,7 +63,7 @@ protected:
             view.viewport()->render(&other);
             shot = other.convertToFormat(QImage::Format_RGB32);
         }
-        const view_reference::Scene scene = SceneOf(view);
+        const view_reference::Scene scene = test::SceneOfView(view);
         const auto expected = view_reference::Compose(scene, 0, 0, shot.width(), shot.height());
         if (!expected)
             return ::testing::AssertionFailure() << "the model shows nothing";

@@ -299,6 +299,9 @@ bool CMirelDoc::OnOpenDocument(const std::string& path)
         SetActiveLayer(0, true);
         opened = m_nLayerCount > 0;
     });
+    // The first layer's file joins the recent files only once the whole document opened.
+    if (opened)
+        theApp.AddToRecentFileList(GetPathName());
     return opened;
 }
 
@@ -325,9 +328,9 @@ int CMirelDoc::LoadLayerFile(const std::string& path)
         m_nLayerCount = static_cast<int>(m_layers.size());
         index = m_nLayerCount - 1;
     });
-    // The first layer's file goes to the recent files too; for a group the group file follows.
+    // The first layer's file names the document until a group file replaces it.
     if (index == 0)
-        SetPathName(full, true);
+        SetPathName(full, false);
     return index;
 }
 

@@ -140,13 +140,26 @@ TEST_F(DocumentFiles, AGroupThatCannotOpenGivesNoDocument)
         {"unknown.group", Group({"UNKNOWN", "unknown"}), 0},
         {"empty.group", "[GENERAL]\nLayerCount=0\n", 0},
         {"huge.group", "[GENERAL]\nLayerCount=2147483647\n", 0},
+        {"unreadable.group", Group({"a.pcx", "b.pcx", "junk.pcx"}), 1},
     };
+    WriteFileBytes(dir + "junk.pcx", "not a picture");
+    // A design opened before: the list must still hold just it afterwards.
+    WriteDesign(dir + "seen.pcx", 30, 20, 8, 3);
+    CMirelDoc* seen = Open(dir + "seen.pcx");
+    ASSERT_NE(seen, nullptr);
+    seen->OnCloseDocument();
+    const std::vector<std::string> before = {dir + "seen.pcx"};
     for (const Case& c : cases) {
         services.messages.clear();
         WriteGroup(c.group, c.text);
         EXPECT_EQ(Open(dir + c.group), nullptr) << c.group;
         EXPECT_EQ(Documents(), 0u) << c.group;
         EXPECT_EQ(services.MessageTexts().size(), c.messages) << c.group;
+        // Nothing opened, so the recent files offer nothing new (not a.pcx, the first layer).
+        std::vector<std::string> recent;
+        for (int i = 0; i < theApp.RecentFiles().GetCount(); ++i)
+            recent.push_back(theApp.RecentFiles()[i]);
+        EXPECT_EQ(recent, before) << c.group;
     }
 }
 

@@ -182,6 +182,69 @@ TEST_F(ChildFrameTest, SplitBoxDraggedWithTheMouse)
     EXPECT_EQ(splitter->GetRowCount(), 1);
 }
 
+TEST_F(ChildFrameTest, BarDroppedAtOrBeyondAnEdgeRemovesThatSplit)
+{
+    CChildFrame* frame = OpenFrame();
+    ASSERT_NE(frame, nullptr);
+    CDynamicSplitter* splitter = frame->Splitter();
+    QWindow* window = splitter->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const int w = splitter->width(), h = splitter->height();
+    // Mouse events go to the top-level window, as the pointer's do, so a drop off
+    // the splitter (onto the tool bar, outside the window) reaches it as with a real grab.
+    auto inWindow = [&](QPoint p) { return window->mapFromGlobal(splitter->mapToGlobal(p)); };
+    auto drag = [&](QPoint from, QPoint to) {
+        QTest::mousePress(window, Qt::LeftButton, {}, inWindow(from));
+        QTest::mouseMove(window, inWindow((from + to) / 2));
+        QTest::mouseMove(window, inWindow(to));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(to));
+    };
+    const int top = splitter->mapTo(splitter->window(), QPoint(0, 0)).y();
+    ASSERT_GT(top, 20); // the menu and tool bars lie above the splitter
+    struct Case {
+        bool row;
+        int to;          // where the bar is dropped, in splitter coordinates
+        bool firstGoes;  // the top row or left column is removed, else the bottom or right
+    } cases[] = {
+        {true, 0, true},                     // at the top edge
+        {true, -20, true},                   // onto the tool bar
+        {true, -top - 300, true},            // above the window
+        {true, h, false},                    // at the bottom edge
+        {true, h + 3000, false},             // below the window
+        {false, 0, true},                    // at the left edge
+        {false, -3000, true},                // left of the window
+        {false, w - CDynamicSplitter::kBarWidth, false}, // the bar against the right edge
+        {false, w + 3000, false},            // right of the window
+    };
+    for (const Case& c : cases) {
+        const std::string label = (c.row ? "row to " : "column to ") + std::to_string(c.to);
+        ASSERT_TRUE(splitter->TrackRowTo(h / 2));
+        ASSERT_TRUE(splitter->TrackColumnTo(w / 2));
+        ASSERT_EQ(splitter->GetRowCount() * splitter->GetColumnCount(), 4) << label;
+        // The pane that stays in the top-left corner afterwards.
+        CView* kept = c.row ? splitter->GetPane(c.firstGoes ? 1 : 0, 0) : splitter->GetPane(0, c.firstGoes ? 1 : 0);
+        if (c.row) {
+            const QPoint onBar(w / 4, splitter->GetSplitY() + 2);
+            drag(onBar, QPoint(onBar.x(), c.to));
+        } else {
+            const QPoint onBar(splitter->GetSplitX() + 2, h / 4);
+            drag(onBar, QPoint(c.to, onBar.y()));
+        }
+        EXPECT_EQ(splitter->GetRowCount(), c.row ? 1 : 2) << label;
+        EXPECT_EQ(splitter->GetColumnCount(), c.row ? 2 : 1) << label;
+        EXPECT_EQ(splitter->GetPane(0, 0), kept) << label;
+        EXPECT_EQ(document->Views().size(), 2u) << label;
+        // Back to one pane for the next case.
+        splitter->DeleteRow(1);
+        splitter->DeleteColumn(1);
+    }
+    // A drop well inside only moves the bar.
+    ASSERT_TRUE(splitter->TrackRowTo(h / 2));
+    drag(QPoint(w / 2, h / 2 + 2), QPoint(w / 2, h / 3));
+    EXPECT_EQ(splitter->GetRowCount(), 2);
+    EXPECT_EQ(splitter->GetSplitY(), h / 3);
+}
+
 TEST_F(ChildFrameTest, F6AndShiftF6CycleThePanes)
 {
     CChildFrame* frame = OpenFrame();

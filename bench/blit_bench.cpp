@@ -4,6 +4,9 @@
 // layers blitted one by one, x_zoomN against the same frame at zoom N. pix/s is destination pixels per
 // second.
 //
+// Zoomed-out benchmarks also print the first frame after a write to the layer (cold_ms, x_cold against
+// the reference's median), which makes the reduced copies the later frames read.
+//
 // Goals: four 1-bit separations in at most 5 ms per frame; at least 400 megapixels per second for a
 // 24-bit layer blended over another; zoomed out, a frame of a 1-bit layer at 1:64 within 1.2x of 1:16,
 // and of the rotating repeat within 1.3x from 1:2 to 1:64.
@@ -96,6 +99,21 @@ void RunAgainst(benchmark::State& state, const char* ratio, const std::function<
     state.counters["ms/frame"] = median * 1e3;
     state.counters["ref_ms"] = std::min(before, after) * 1e3;
     state.counters[ratio] = median / std::min(before, after);
+}
+
+// RunAgainst for a zoomed-out frame, which reads reduced copies of the layer made by the first frame at
+// its zoom: first one frame right after a write to the layer (as after an edit: the copies are gone),
+// shown as cold_ms and, against the reference's median, x_cold.
+void RunZoomedAgainst(benchmark::State& state, const char* ratio, CRasterImage& layer,
+                      const std::function<void()>& frame, const std::function<void()>& reference)
+{
+    uint32_t value = 0;
+    layer.GetPixel(value, 0, 0);
+    layer.PutPixel(value, 0, 0);
+    const double cold = Seconds(frame);
+    RunAgainst(state, ratio, frame, reference);
+    state.counters["cold_ms"] = cold * 1e3;
+    state.counters["x_cold"] = cold * 1e3 / state.counters["ref_ms"];
 }
 
 void MemcpyScreen(Screen& screen, std::vector<uint8_t>& copy)
@@ -231,8 +249,8 @@ void BM_ZoomedOutOneBitLayer(benchmark::State& state)
     static std::unique_ptr<CRasterImage> layer = RandomLayer(60000, 40000, 1, 21);
     const int zoom = int(state.range(0));
     Screen screen;
-    RunAgainst(
-        state, "x_zoom16", [&] { Blit(*layer, screen, kScreenWidth * zoom, kScreenHeight * zoom, 1, BlendOnWhite); },
+    RunZoomedAgainst(
+        state, "x_zoom16", *layer, [&] { Blit(*layer, screen, kScreenWidth * zoom, kScreenHeight * zoom, 1, BlendOnWhite); },
         [&] { Blit(*layer, screen, kScreenWidth * 16, kScreenHeight * 16, 1, BlendOnWhite); });
     SetPixelRate(state, double(kScreenWidth) * kScreenHeight);
 }
@@ -246,8 +264,8 @@ void BM_ZoomedOutRotatingLayer(benchmark::State& state)
     static std::unique_ptr<CRasterImage> layer = RandomLayer(24000, 24000, 1, 31);
     const int zoom = int(state.range(0));
     Screen screen;
-    RunAgainst(
-        state, "x_zoom2", [&] { Blit(*layer, screen, kScreenWidth * zoom, kScreenHeight * zoom, 4, BlendOnWhite); },
+    RunZoomedAgainst(
+        state, "x_zoom2", *layer, [&] { Blit(*layer, screen, kScreenWidth * zoom, kScreenHeight * zoom, 4, BlendOnWhite); },
         [&] { Blit(*layer, screen, kScreenWidth * 2, kScreenHeight * 2, 4, BlendOnWhite); });
     SetPixelRate(state, double(kScreenWidth) * kScreenHeight);
 }

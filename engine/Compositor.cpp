@@ -88,6 +88,9 @@ public:
         if (sw > dw) {
             m_samples.reserve(size_t(dw));
             ForEachScaleRun(m_horizontal, [&](int64_t pixel, int32_t) { m_samples.push_back(pixel); });
+            // Every z-th pixel both ways: the reader may take them from reduced copies of the source.
+            if (m_horizontal[0] == 0 && vertical[0] == 0 && vertical[1] < 0 && vertical[2] == m_horizontal[2])
+                m_reader.UseReducedCopies(m_horizontal[2]);
             const size_t rowBytes = size_t(dw) * m_nPixelBytes;
             m_nBlockRows = int32_t(std::clamp<size_t>(kSampleBlockBytes / rowBytes, 1, kMaxBlockRows));
             m_source.resize(rowBytes * size_t(m_nBlockRows));

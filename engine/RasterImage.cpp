@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/ReducedCopies.h"
 #include "engine/TileCache.h"
 #include "resources/engine/EngineStrings.h"
 

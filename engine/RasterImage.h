@@ -31,6 +31,8 @@ static_assert(sizeof(MaskEntry) == 12);
 
 inline constexpr int kMaxSeparations = 20;
 
+class CReducedCopies;
+
 class CRasterImage {
 public:
     CRasterImage();
@@ -96,6 +98,9 @@ public:
     // The bytes as held (possibly packed); null for a tile never stored.
     const uint8_t* PeekTile(CRasterTile* tile);
     void ReadTileFromSource(CRasterTile* tile);
+    // The reduced copies of the pixels for sampled reads far out, made on first use; every change of
+    // the pixels or tiles drops them.
+    CReducedCopies& GetReducedCopies();
 
     // --- geometry ----------------------------------------------------------------
     int GetWidth() const { return m_nWidth; }
@@ -164,6 +169,7 @@ private:
     std::unique_ptr<ImagePreview> m_pPreview;
     int m_nRowInterleave = 1;
     PixelWindow* m_pPixelWindow = nullptr;
+    std::unique_ptr<CReducedCopies> m_pReducedCopies;
 };
 
 // Separation, ink colour, opacity, file type, resolution, repeat settings and,

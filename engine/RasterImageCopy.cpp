@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/RasterImage.h"
+#include "engine/ReducedCopies.h"
 #include "engine/StatusProgress.h"
 #include "resources/engine/EngineStrings.h"
 

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "engine/RasterImage.h"
+#include "engine/ReducedCopies.h"
 #include "engine/TileCache.h"
 #include "resources/engine/EngineStrings.h"
 
@@ -80,11 +81,19 @@ const uint8_t* CRasterImage::LockTileForRead(CRasterTile* tile)
 uint8_t* CRasterImage::LockTileForWrite(CRasterTile* tile)
 {
     uint8_t* data = LockTile(tile);
+    m_pReducedCopies.reset();
     // After the lock: making the tile resident may set the size of its packed copy.
     tile->m_nRleSize = 0;
     tile->m_nFlags &= ~(TILE_IN_SOURCE | TILE_IN_SWAP);
     m_bModified = 1;
     return data;
+}
+
+CReducedCopies& CRasterImage::GetReducedCopies()
+{
+    if (!m_pReducedCopies)
+        m_pReducedCopies = std::make_unique<CReducedCopies>(*this);
+    return *m_pReducedCopies;
 }
 
 void CRasterImage::FreeStorage()
@@ -95,6 +104,7 @@ void CRasterImage::FreeStorage()
         m_nMaskCount[k] = 0;
     }
     m_pReadBuffer.Free();
+    m_pReducedCopies.reset();
     m_pTiles.reset();
     m_pPreview.reset();
 }

@@ -12,22 +12,6 @@ int PixelBytesOf(const CRasterImage& image)
     return image.GetBitsPerPixel() == 24 ? 3 : 1;
 }
 
-// Reverses n pixels of p bytes in place, keeping each pixel's bytes in order.
-void ReversePixels(uint8_t* buffer, int64_t n, int p)
-{
-    if (p == 1) {
-        std::reverse(buffer, buffer + n);
-        return;
-    }
-    for (int64_t i = 0, j = n - 1; i < j; ++i, --j) {
-        uint8_t* a = buffer + i * 3;
-        uint8_t* b = buffer + j * 3;
-        std::swap(a[0], b[0]);
-        std::swap(a[1], b[1]);
-        std::swap(a[2], b[2]);
-    }
-}
-
 // n pixels of the fill value: its three bytes B, G, R for 24-bit images, else its low byte.
 void FillPixels(uint8_t* buffer, int64_t n, int p, uint32_t fill)
 {
@@ -50,6 +34,21 @@ uint32_t SwapRedBlue(uint32_t value)
 }
 
 } // namespace
+
+void ReversePixels(uint8_t* buffer, int64_t n, int p)
+{
+    if (p == 1) {
+        std::reverse(buffer, buffer + n);
+        return;
+    }
+    for (int64_t i = 0, j = n - 1; i < j; ++i, --j) {
+        uint8_t* a = buffer + i * 3;
+        uint8_t* b = buffer + j * 3;
+        std::swap(a[0], b[0]);
+        std::swap(a[1], b[1]);
+        std::swap(a[2], b[2]);
+    }
+}
 
 CRepeatPlane RepeatPlaneOf(const CRasterImage& image)
 {

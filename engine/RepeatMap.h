@@ -43,6 +43,10 @@ public:
     // which lie in neighbouring columns, are read while their tile is at hand.
     void GetSampleRows(int64_t x, const int64_t* rows, int32_t m, int64_t count, const int64_t* offsets,
                        int32_t n, uint8_t* buffer, size_t stride);
+    // For callers whose sampled rows lie step plane rows apart: from here on, a GetSampleRows call whose
+    // offsets also lie step apart reads the image's reduced copies (ReducedCopies.h) when the step is
+    // large enough for them to pay; the pixels are the same.
+    void UseReducedCopies(int step) { m_nCopyStep = step; }
 
 private:
     // Where samples nFirst to nFirst + nCount - 1 of a piece lie: at image column (or, down a column,
@@ -76,11 +80,15 @@ private:
     CRasterImage& m_image;
     CRepeatPlane m_plane;
     int m_nPixelBytes;
+    int m_nCopyStep = 0;
     const int64_t* m_pOffsets = nullptr;
     std::vector<SamplePlan> m_plans; // the first m_nPlans are this call's
     int32_t m_nPlans = 0;
     std::vector<ColumnJob> m_jobs;
 };
+
+// Reverses n pixels of p bytes (1 or 3) in place, keeping each pixel's bytes in order.
+void ReversePixels(uint8_t* buffer, int64_t n, int p);
 
 // Orientation 0 to 4 (RepeatOrientation); on 0 to 3 the pair becomes the image pixel.
 int MapRepeat(const CRasterImage& image, int32_t& x, int32_t& y);

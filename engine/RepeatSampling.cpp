@@ -1,10 +1,12 @@
 // Sampled reading of the repeat plane, for rows shrunk by the zoom: the samples of each piece are
 // resolved to tiles once per call (per tile column band for pieces along image rows, per tile row for
-// pieces down image columns) and read tile by tile, without a division per sample.
+// pieces down image columns) and read tile by tile, without a division per sample. Far out, with the
+// same step both ways, the samples come from the image's reduced copies instead.
 #include <algorithm>
 #include <cstring>
 
 #include "engine/RepeatMap.h"
+#include "engine/ReducedCopies.h"
 
 namespace corvale {
 
@@ -59,6 +61,16 @@ int32_t ReadDownTile(const uint8_t* data, size_t stride, int64_t at, const int32
     return k;
 }
 
+// Whether the n offsets lie step apart.
+bool StepsBy(const int64_t* offsets, int32_t n, int step)
+{
+    for (int32_t k = 1; k < n; ++k) {
+        if (offsets[k] - offsets[k - 1] != step)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void CRepeatAccess::GetSamples(int64_t x, int64_t y, int64_t count, const int64_t* offsets, int32_t n,
@@ -74,37 +86,39 @@ void CRepeatAccess::GetSampleRows(int64_t x, const int64_t* rows, int32_t m, int
     m_pOffsets = offsets;
     m_nPlans = 0;
     m_jobs.clear();
+    const int z = m_nCopyStep;
+    CReducedCopies* copies = z >= CReducedCopies::kMinStep && StepsBy(offsets, n, z) ? &m_image.GetReducedCopies() : nullptr;
     for (int32_t j = 0; j < m; ++j) {
         uint8_t* line = buffer + size_t(j) * stride;
         int32_t next = 0;
         WalkRepeatSpan(m_plane, x, rows[j], count, [&](const RepeatPiece& piece, int64_t done) {
             const int32_t first = next;
-            while (next < n && offsets[next] < done + piece.nLength)
+            const int64_t end = done + piece.nLength;
+            if (copies && next < n && offsets[next] < end)
+                next += int32_t(std::min<int64_t>(n - next, (end - offsets[next] + z - 1) / z));
+            while (next < n && offsets[next] < end)
                 ++next;
             if (next == first)
                 return;
             uint8_t* out = line + size_t(first) * p;
-            // Sample k of the piece lies at image column (or row) origin + step x offsets[k].
-            switch (piece.nOrientation) {
-            case RepeatAlongRow:
-                GetRowSamples(int(piece.nImageY), PlanOf(piece.nImageX - done, 1, first, next - first, false),
-                              out);
-                break;
-            case RepeatAlongRowReversed:
-                GetRowSamples(int(piece.nImageY), PlanOf(piece.nImageX + done, -1, first, next - first, false),
-                              out);
-                break;
-            case RepeatDownColumn:
-                m_jobs.push_back(
-                    ColumnJob{int(piece.nImageX), PlanOf(piece.nImageY - done, 1, first, next - first, true), out, 0});
-                break;
-            case RepeatUpColumn:
-                m_jobs.push_back(
-                    ColumnJob{int(piece.nImageX), PlanOf(piece.nImageY + done, -1, first, next - first, true), out, 0});
-                break;
-            default:
+            if (piece.nOrientation == RepeatOutside) {
                 std::memset(out, 0, size_t(next - first) * p);
-                break;
+                return;
+            }
+            // Sample k of the piece lies at image column (or row) origin + step x offsets[k].
+            const bool down = piece.nOrientation == RepeatDownColumn || piece.nOrientation == RepeatUpColumn;
+            const int step = piece.nOrientation == RepeatAlongRow || piece.nOrientation == RepeatDownColumn ? 1 : -1;
+            const int64_t origin = (down ? piece.nImageY : piece.nImageX) - step * done;
+            if (copies) {
+                const int64_t at = origin + step * offsets[first];
+                if (down)
+                    copies->GetColumnSamples(z, piece.nImageX, at, step, next - first, out);
+                else
+                    copies->GetRowSamples(z, at, piece.nImageY, step, next - first, out);
+            } else if (down) {
+                m_jobs.push_back(ColumnJob{int(piece.nImageX), PlanOf(origin, step, first, next - first, true), out, 0});
+            } else {
+                GetRowSamples(int(piece.nImageY), PlanOf(origin, step, first, next - first, false), out);
             }
         });
     }

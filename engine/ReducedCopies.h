@@ -1,0 +1,60 @@
+// Reduced copies of an image for views zoomed far out. A frame that samples every z-th pixel both ways
+// reads, within one piece of the repeat plane, only image pixels whose column and row have fixed residues
+// (px, py) modulo z. Copy (z, px, py) holds exactly those pixels, image pixel (px + z i, py + z j) at
+// (i, j), so the frame reads a copy densely instead of one cache line, and often one page, of the
+// full-size tiles per sample: the memory a frame touches no longer grows with the zoom, and the pixels
+// are the image's own.
+//
+// Each copy is a tiled image of its own: its tiles live in the tile cache (counted in the budget,
+// evicted and swapped like any tile) and are filled on first use from the image's sampled read, so only
+// what frames show is ever made. The image drops its copies with every change of its pixels or tiles.
+// Like the image's tiles, the copies are used from one thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace corvale {
+
+class CRasterImage;
+
+class CReducedCopies {
+public:
+    // Steps below this are read from the image itself: its tiles are then nearly as dense as a copy.
+    static constexpr int kMinStep = 4;
+    // Copies kept per image, the least recently used dropped beyond: a frame of a motif whose sides
+    // are no multiples of the step reads a few phases at once.
+    static constexpr int kMaxCopies = 8;
+
+    explicit CReducedCopies(CRasterImage& source);
+    ~CReducedCopies();
+    CReducedCopies(const CReducedCopies&) = delete;
+    CReducedCopies& operator=(const CReducedCopies&) = delete;
+
+    // Reads, in the row format, the count image pixels (x + direction z k, y), k = 0 .. count - 1
+    // (direction 1 or -1), all inside the image; z >= 1.
+    void GetRowSamples(int z, int64_t x, int64_t y, int direction, int32_t count, uint8_t* out);
+    // The same for the pixels (x, y + direction z k).
+    void GetColumnSamples(int z, int64_t x, int64_t y, int direction, int32_t count, uint8_t* out);
+
+    int CopyCount() const { return int(m_copies.size()); }
+
+private:
+    struct Copy;
+
+    Copy& CopyOf(int z, int px, int py);
+    // Makes sure the tiles of columns first..last of rows top..bottom of the copy hold their pixels.
+    void Fill(Copy& copy, int64_t first, int64_t last, int64_t top, int64_t bottom);
+    // Fills count tiles of one tile row from tile index on.
+    void FillTiles(Copy& copy, int index, int count);
+
+    CRasterImage& m_source;
+    std::vector<std::unique_ptr<Copy>> m_copies;
+    uint64_t m_nUses = 0;
+    std::vector<int64_t> m_offsets;
+    std::vector<int64_t> m_rows;
+    std::vector<uint8_t> m_buffer;
+};
+
+} // namespace corvale

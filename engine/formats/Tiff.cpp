@@ -167,12 +167,25 @@ __attribute__((target_clones("ssse3", "default"))) void CopySwappingRedBlue(uint
     using Bytes16 = uint8_t __attribute__((vector_size(16)));
     size_t k = 0;
     // Sixteen bytes hold five pixels and the first byte of the next, which is
-    // stored as it was and written again with its own pixel.
-    for (; k + 6 <= pixels; k += 5) {
+    // stored as it was and written again with its own pixel. The next bytes
+    // are loaded before the store: in place, a load that overlaps the store
+    // just made would wait for it to reach the cache.
+    if (pixels >= 6) {
+        const auto swapped = [](Bytes16 v) {
+            return __builtin_shufflevector(v, v, 2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+        };
         Bytes16 v;
-        std::memcpy(&v, src + 3 * k, 16);
-        v = __builtin_shufflevector(v, v, 2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+        std::memcpy(&v, src, 16);
+        for (; k + 11 <= pixels; k += 5) {
+            Bytes16 next;
+            std::memcpy(&next, src + 3 * k + 15, 16);
+            v = swapped(v);
+            std::memcpy(dst + 3 * k, &v, 16);
+            v = next;
+        }
+        v = swapped(v);
         std::memcpy(dst + 3 * k, &v, 16);
+        k += 5;
     }
     for (; k < pixels; ++k) {
         const uint8_t blue = src[3 * k];

@@ -278,6 +278,26 @@ TEST_F(TiffCodec, ColourPixelsAcrossBufferAndStripEnds)
     EXPECT_TRUE(d.rgb == ImageRgb(image));
 }
 
+// Rows of every short width around the five-pixel groups of the colour swap
+// (written into the output buffer, swapped in place when read): Pillow reads
+// each file as the image, and each loads back unchanged.
+TEST_F(TiffCodec, ColourRowsOfShortWidthsAroundTheSwapGroups)
+{
+    for (const int width : {1, 2, 5, 6, 7, 10, 11, 12, 15, 16, 17, 21, 22, 26}) {
+        SCOPED_TRACE(width);
+        CRasterImage image;
+        FillPattern(image, width, 3, 24);
+        const std::string path = Scratch("w" + std::to_string(width) + ".tif");
+        CImageFile().SaveImage(path, image, 2);
+        const Decoded d = DecodeWithPillow(path, m_dir.Path());
+        ASSERT_TRUE(d.ok);
+        EXPECT_TRUE(d.rgb == ImageRgb(image));
+        CRasterImage loaded;
+        CImageFile().LoadImage(path, loaded, 0);
+        EXPECT_TRUE(ImageRgb(loaded) == ImageRgb(image));
+    }
+}
+
 TEST_F(TiffCodec, PackBitsRowsAndTheirEnds)
 {
     // 4 x 2, 8 bits, one strip: row 1 is a literal of 6 bytes cut at 4,

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/TileArena.h"
 #include "platform/Exceptions.h"
 
 namespace corvale {
@@ -81,15 +82,18 @@ CTileBuffer::CTileBuffer(size_t size)
     if (size == 0)
         return;
     void* bytes = nullptr;
-    if (size >= kMapThreshold) {
+    if (size >= kMapThreshold && CTileArena::Serves(size)) {
+        bytes = TheTileArena().Take(size);
+        m_eKind = bytes ? kArena : kHeap;
+    } else if (size >= kMapThreshold) {
         bytes = FreedBuffers().Take(size);
         // Every page of a tile is written at once: mapped in one call, not one fault each.
         if (!bytes)
             bytes = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         // Out of mappings (not of memory) the heap still serves.
-        m_bMapped = bytes != MAP_FAILED;
-        if (!m_bMapped)
+        if (bytes == MAP_FAILED)
             bytes = nullptr;
+        m_eKind = bytes ? kMapped : kHeap;
     }
     if (!bytes)
         bytes = std::malloc(size);
@@ -101,7 +105,7 @@ CTileBuffer::CTileBuffer(size_t size)
 
 CTileBuffer::CTileBuffer(CTileBuffer&& other) noexcept
     : m_pBytes(std::exchange(other.m_pBytes, nullptr)), m_nSize(std::exchange(other.m_nSize, 0)),
-      m_bMapped(std::exchange(other.m_bMapped, false))
+      m_eKind(std::exchange(other.m_eKind, kHeap))
 {
 }
 
@@ -111,7 +115,7 @@ CTileBuffer& CTileBuffer::operator=(CTileBuffer&& other) noexcept
         Free();
         m_pBytes = std::exchange(other.m_pBytes, nullptr);
         m_nSize = std::exchange(other.m_nSize, 0);
-        m_bMapped = std::exchange(other.m_bMapped, false);
+        m_eKind = std::exchange(other.m_eKind, kHeap);
     }
     return *this;
 }
@@ -120,15 +124,21 @@ void CTileBuffer::Free()
 {
     if (!m_pBytes)
         return;
-    if (m_bMapped) {
+    switch (m_eKind) {
+    case kArena:
+        TheTileArena().Give(m_pBytes, m_nSize);
+        break;
+    case kMapped:
         if (!FreedBuffers().Keep(m_pBytes, m_nSize))
             munmap(m_pBytes, m_nSize);
-    }
-    else
+        break;
+    case kHeap:
         std::free(m_pBytes);
+        break;
+    }
     m_pBytes = nullptr;
     m_nSize = 0;
-    m_bMapped = false;
+    m_eKind = kHeap;
 }
 
 } // namespace corvale

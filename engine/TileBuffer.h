@@ -1,6 +1,7 @@
-// Owned pixel memory of one tile. Large buffers are mapped directly, so that
-// freeing a tile really gives its pages back to the system and the resident
-// memory follows the tile budget instead of the heap's high-water mark.
+// Owned pixel memory of one tile. Large buffers come from the tile arena or
+// are mapped directly, so that freeing a tile really gives its pages back to
+// the system and the resident memory follows the tile budget instead of the
+// heap's high-water mark.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +28,8 @@ public:
 private:
     uint8_t* m_pBytes = nullptr;
     size_t m_nSize = 0;
-    bool m_bMapped = false;
+    enum Kind : uint8_t { kHeap, kMapped, kArena };
+    Kind m_eKind = kHeap;
 };
 
 } // namespace corvale

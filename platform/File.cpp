@@ -298,4 +298,11 @@ void CFile::Flush()
         Fail(errno);
 }
 
+void CFile::StartWriteBack()
+{
+    CheckOpen();
+    // Advice only: where the file system has no such call, its pages go in their own time.
+    (void)::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 } // namespace corvale

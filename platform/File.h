@@ -70,6 +70,9 @@ public:
     uint64_t GetLength() const;
     void SetLength(uint64_t length);
     void Flush(); // fsync
+    // Starts writing the file's changed pages to the disk and returns without
+    // waiting, so that a later Flush has less to wait for. Not durable by itself.
+    void StartWriteBack();
 
     const std::filesystem::path& GetFilePath() const { return m_path; }
     FileIdentity Identity() const { return m_identity; }

@@ -16,14 +16,6 @@ namespace {
 constexpr size_t kFileHeaderBytes = 14;
 constexpr size_t kInfoHeaderBytes = 40;
 
-void WriteWaiting(CImageFile& f)
-{
-    if (f.m_nBufFill > 0) {
-        f.m_file.Write(f.m_pBuffer.get(), static_cast<size_t>(f.m_nBufFill));
-        f.m_nBufFill = 0;
-    }
-}
-
 // Copies (or, with a null destination, skips) count bytes of the file
 // through the I/O buffer; stops at the end of the file. Answers the bytes
 // taken.
@@ -190,7 +182,7 @@ void CImageFile::BeginBmpWrite(const std::string& path)
 void CImageFile::WriteBmpRow(const uint8_t* row)
 {
     if (m_nBufFill + m_nFileRowBytes > m_nBufferSize) {
-        WriteWaiting(*this);
+        WriteWaiting();
     }
     uint8_t* out = m_pBuffer.get() + m_nBufFill;
     std::memcpy(out, row, static_cast<size_t>(m_nImageRowBytes));
@@ -201,7 +193,7 @@ void CImageFile::WriteBmpRow(const uint8_t* row)
 
 void CImageFile::EndBmpWrite()
 {
-    WriteWaiting(*this);
+    FlushWaiting();
     WriteTrailerGroup();
     uint8_t size[4];
     PutLE32(size, BmpFileSizeField(m_file.GetLength()));

@@ -65,6 +65,7 @@ void CImageFile::FreeBuffers()
 
 void CImageFile::Close()
 {
+    m_pWriter.reset();
     if (m_pOutput) {
         // Hand the temporary file back so that it is closed and removed.
         m_pOutput->File() = std::move(m_file);
@@ -247,8 +248,34 @@ void CImageFile::OpenOutput(const std::string& path)
     m_file = std::move(m_pOutput->File());
 }
 
+void CImageFile::WriteWaiting()
+{
+    if (m_nBufFill <= 0) {
+        return;
+    }
+    if (!m_pWriter) {
+        m_pWriter = std::make_unique<CBackgroundWriter>(m_file);
+    }
+    const auto count = static_cast<size_t>(m_nBufFill);
+    m_nBufFill = 0;
+    m_pBuffer = m_pWriter->Write(std::move(m_pBuffer), count, static_cast<size_t>(m_nBufferSize));
+}
+
+void CImageFile::FlushWaiting()
+{
+    if (m_pWriter) {
+        m_pWriter->Finish();
+        m_pWriter.reset();
+    }
+    if (m_nBufFill > 0) {
+        m_file.Write(m_pBuffer.get(), static_cast<size_t>(m_nBufFill));
+        m_nBufFill = 0;
+    }
+}
+
 void CImageFile::CommitOutput()
 {
+    FlushWaiting();
     m_pOutput->File() = std::move(m_file);
     m_pOutput->Commit();
     m_pOutput.reset();

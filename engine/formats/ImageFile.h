@@ -18,6 +18,7 @@
 #include "engine/formats/CvfFormat.h"
 #include "engine/formats/LayerInfoBlock.h"
 #include "engine/formats/ThumbnailTrailer.h"
+#include "platform/BackgroundWriter.h"
 #include "platform/File.h"
 #include "resources/engine/EngineStrings.h"
 
@@ -147,6 +148,12 @@ public:
     void OpenOutput(const std::string& path);
     // Flushes the temporary file and renames it over the target.
     void CommitOutput();
+    // Writes the m_nBufFill bytes of the I/O buffer at the file's position and
+    // empties it. They go to a background writer, and the buffer comes back as
+    // another of the same size; FlushWaiting also waits until every byte is in
+    // the file, which may then be used directly again.
+    void WriteWaiting();
+    void FlushWaiting();
 
     // The trailer group of the PCX and BMP writers, at the file's current
     // position: mask list 1, mask list 2, attribute block, thumbnail pixels,
@@ -249,6 +256,8 @@ private:
     int64_t CvfMetadataBytes(const CRasterImage& image) const;
 
     std::unique_ptr<CAtomicSave> m_pOutput;
+    // Writes the rows of a whole-file write; before m_file goes, it must.
+    std::unique_ptr<CBackgroundWriter> m_pWriter;
     std::unique_ptr<CFile> m_pTargetLock; // the target of a whole-file write, locked
     std::string m_strCvfPath;             // the file a tiled-format save names in its errors
     // The bytes of the open tiled-format file that its header on disk names.

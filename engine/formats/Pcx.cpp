@@ -19,14 +19,6 @@ constexpr uint8_t kPaletteMarker = 12;
 constexpr int kMaxSide = 0x10000;
 constexpr int kMaxLineBytes = 0xFFFF;
 
-void WriteWaiting(CImageFile& f)
-{
-    if (f.m_nBufFill > 0) {
-        f.m_file.Write(f.m_pBuffer.get(), static_cast<size_t>(f.m_nBufFill));
-        f.m_nBufFill = 0;
-    }
-}
-
 // The next byte of the file through the I/O buffer, -1 at its end.
 int NextByte(CImageFile& f)
 {
@@ -140,7 +132,7 @@ void CImageFile::EncodePcxLine(const uint8_t* row)
 {
     const auto count = static_cast<size_t>(m_nImageRowBytes);
     if (static_cast<size_t>(m_nBufFill) + 2 * count > static_cast<size_t>(m_nBufferSize)) {
-        WriteWaiting(*this);
+        WriteWaiting();
     }
     m_nBufFill += static_cast<int>(EncodePcxRun(row, count, 1, m_nBits == 1, m_pBuffer.get() + m_nBufFill));
     --m_nRowsLeft;
@@ -150,14 +142,14 @@ void CImageFile::EncodePcxPlane(const uint8_t* component)
 {
     const auto count = static_cast<size_t>(m_nWidth);
     if (static_cast<size_t>(m_nBufFill) + 2 * count > static_cast<size_t>(m_nBufferSize)) {
-        WriteWaiting(*this);
+        WriteWaiting();
     }
     m_nBufFill += static_cast<int>(EncodePcxRun(component, count, 3, false, m_pBuffer.get() + m_nBufFill));
 }
 
 void CImageFile::EndPcxWrite()
 {
-    WriteWaiting(*this);
+    FlushWaiting();
     WriteTrailerGroup();
     if (m_nBits == 8) {
         uint8_t* section = m_pBuffer.get();
@@ -170,7 +162,7 @@ void CImageFile::EndPcxWrite()
             rgb[2] = m_pWritePalette ? m_pWritePalette[i].rgbBlue : grey;
         }
         m_nBufFill = static_cast<int>(kPaletteSectionBytes);
-        WriteWaiting(*this);
+        FlushWaiting();
     }
 }
 

@@ -36,14 +36,6 @@ private:
     uint64_t m_nLength;
 };
 
-void WriteWaiting(CImageFile& f)
-{
-    if (f.m_nBufFill > 0) {
-        f.m_file.Write(f.m_pBuffer.get(), static_cast<size_t>(f.m_nBufFill));
-        f.m_nBufFill = 0;
-    }
-}
-
 // Opens the file and takes everything but the pixels from its directory.
 TiffDirectory OpenTiff(CImageFile& f, const std::string& path)
 {
@@ -338,7 +330,7 @@ void CImageFile::WriteTiffRow(const uint8_t* row)
     int coded = m_nImageRowBytes;
     if (m_nCompression == static_cast<int>(kPackBits)) {
         if (m_nBufFill + static_cast<int64_t>(PackBitsWorstCase(rowBytes)) > m_nBufferSize) {
-            WriteWaiting(*this);
+            WriteWaiting();
         }
         // The file holds red, green, blue: the row is coded from a swapped copy.
         const uint8_t* source = row;
@@ -351,7 +343,7 @@ void CImageFile::WriteTiffRow(const uint8_t* row)
         coded = static_cast<int>(EncodePackBits(source, rowBytes, m_pBuffer.get() + m_nBufFill));
     } else {
         if (m_nBufFill + m_nImageRowBytes > m_nBufferSize) {
-            WriteWaiting(*this);
+            WriteWaiting();
         }
         // The file holds red, green, blue: swapped on the way into the buffer.
         if (m_nBits == 24) {
@@ -376,7 +368,7 @@ void CImageFile::WriteTiffRow(const uint8_t* row)
 
 void CImageFile::EndTiffWrite()
 {
-    WriteWaiting(*this);
+    FlushWaiting();
     const bool trailer = m_pThumbnail && m_nThumbnailBytes > 0;
     const uint64_t trailerAt = m_file.GetPosition();
     WriteTiffTrailerGroup();

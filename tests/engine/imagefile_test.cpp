@@ -3,6 +3,10 @@
 // reused codec starting every read afresh.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "cvf_fixture.h"
 #include "progress_recording_host.h"
 
@@ -146,6 +150,45 @@ TEST_F(ImageFileTest, FailedWholeFileSaveKeepsTheOldFile)
         EXPECT_EQ(FileCount(), 1u) << name << ": a temporary file was left";
         EXPECT_EQ(image.m_bModified, 1);
         std::filesystem::remove(path);
+    }
+}
+
+// A save of several buffers whose writes start failing part of the way (the
+// file size limit reached), in every whole-file format: the failure of a
+// write made in the background is raised by the save, the old file stays and
+// no temporary is left. In a child process, which alone has the limit.
+TEST_F(ImageFileTest, WriteFailingInTheMiddleOfABigSaveKeepsTheOldFile)
+{
+    CRasterImage image;
+    image.AllocateTiles(1000, 1000, 24, 4, 0, 0);
+    PaintRows(image, 5, 0, 1000);
+    const std::vector<uint8_t> old = {1, 2, 3, 4, 5};
+    auto saveWithLimit = [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit cap{rlim_t(1) << 20, rlim_t(1) << 20};
+        setrlimit(RLIMIT_FSIZE, &cap);
+        bool ok = true;
+        for (const char* name : {"big.pcx", "big.bmp", "big.tif"}) {
+            const std::string path = PathOf(name);
+            int cause = -1;
+            try {
+                CImageFile().SaveImage(path, image, 0);
+            } catch (const CFileException& e) {
+                cause = e.m_cause;
+            }
+            ok = ok && cause == CFileException::diskFull && ReadBytes(path) == old;
+        }
+        _exit(ok && FileCount() == 3 ? 0 : 1);
+    };
+    for (const char* name : {"big.pcx", "big.bmp", "big.tif"})
+        WriteBytes(PathOf(name), old);
+    EXPECT_EXIT(saveWithLimit(), ::testing::ExitedWithCode(0), "");
+    // Without the limit the same saves go through.
+    for (const char* name : {"big.pcx", "big.bmp", "big.tif"}) {
+        CImageFile().SaveImage(PathOf(name), image, 0);
+        CRasterImage loaded;
+        CImageFile().LoadImage(PathOf(name), loaded, 0);
+        EXPECT_TRUE(PixelsMatch(loaded, 5, 0, 1000)) << name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/ReducedCopies.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/RasterImage.h"
 #include "engine/RepeatMap.h"
@@ -31,6 +32,8 @@ TileSides CopyTileSides(int bits)
 // Rows of the image sampled per read while copy tiles are filled: as many as keep the samples in cache.
 constexpr size_t kFillRows = 64;
 constexpr size_t kFillBytes = 256 * 1024;
+// The widest run of copy tiles filled at once, in pixels: bounds the buffer of a transposed fill.
+constexpr int kMaxFillWidth = 2048;
 
 } // namespace
 
@@ -38,6 +41,8 @@ struct CReducedCopies::Copy {
     int z = 0;
     int px = 0;
     int py = 0;
+    // Rows of the copy along image columns: copy pixel (i, j) is image pixel (px + z j, py + z i).
+    bool bTransposed = false;
     CRasterImage image;
     std::vector<uint8_t> filled; // per tile of the copy
     uint64_t nLastUse = 0;
@@ -49,31 +54,29 @@ CReducedCopies::~CReducedCopies() = default;
 
 void CReducedCopies::GetRowSamples(int z, int64_t x, int64_t y, int direction, int32_t count, uint8_t* out)
 {
-    Copy& copy = CopyOf(z, int(x % z), int(y % z));
-    const int64_t first = direction > 0 ? x / z : x / z - (count - 1);
-    const int64_t row = y / z;
-    Fill(copy, first, first + count - 1, row, row);
+    Read(CopyOf(z, int(x % z), int(y % z), false), x / z, y / z, direction, count, out);
+}
+
+void CReducedCopies::GetColumnSamples(int z, int64_t x, int64_t y, int direction, int32_t count, uint8_t* out)
+{
+    // From a transposed copy, so that a column is read as densely as a row.
+    Read(CopyOf(z, int(x % z), int(y % z), true), y / z, x / z, direction, count, out);
+}
+
+void CReducedCopies::Read(Copy& copy, int64_t column, int64_t row, int direction, int32_t count, uint8_t* out)
+{
+    const int64_t first = direction > 0 ? column : column - (count - 1);
+    Fill(copy, first, first + count - 1, row);
     copy.image.GetRowSpan(out, int(row), int(first), count);
     if (direction < 0)
         ReversePixels(out, count, m_source.GetBitsPerPixel() == 24 ? 3 : 1);
 }
 
-void CReducedCopies::GetColumnSamples(int z, int64_t x, int64_t y, int direction, int32_t count, uint8_t* out)
-{
-    Copy& copy = CopyOf(z, int(x % z), int(y % z));
-    const int64_t column = x / z;
-    const int64_t top = direction > 0 ? y / z : y / z - (count - 1);
-    Fill(copy, column, column, top, top + count - 1);
-    copy.image.GetColumnSpan(out, int(column), int(top), count);
-    if (direction < 0)
-        ReversePixels(out, count, m_source.GetBitsPerPixel() == 24 ? 3 : 1);
-}
-
-CReducedCopies::Copy& CReducedCopies::CopyOf(int z, int px, int py)
+CReducedCopies::Copy& CReducedCopies::CopyOf(int z, int px, int py, bool transposed)
 {
     ++m_nUses;
     for (const std::unique_ptr<Copy>& copy : m_copies) {
-        if (copy->z == z && copy->px == px && copy->py == py) {
+        if (copy->z == z && copy->px == px && copy->py == py && copy->bTransposed == transposed) {
             copy->nLastUse = m_nUses;
             return *copy;
         }
@@ -88,11 +91,14 @@ CReducedCopies::Copy& CReducedCopies::CopyOf(int z, int px, int py)
     copy->z = z;
     copy->px = px;
     copy->py = py;
+    copy->bTransposed = transposed;
     copy->nLastUse = m_nUses;
     const int bits = m_source.GetBitsPerPixel();
     const TileSides sides = CopyTileSides(bits);
-    copy->image.AllocateTiles((m_source.GetWidth() - px + z - 1) / z, (m_source.GetHeight() - py + z - 1) / z, bits,
-                              1, sides.width, sides.height);
+    const int across = (m_source.GetWidth() - px + z - 1) / z;
+    const int down = (m_source.GetHeight() - py + z - 1) / z;
+    copy->image.AllocateTiles(transposed ? down : across, transposed ? across : down, bits, 1, sides.width,
+                              sides.height);
     // Nothing reads a copy's preview.
     copy->image.SetPreview(nullptr);
     copy->filled.assign(size_t(copy->image.GetTileCount()), 0);
@@ -100,26 +106,25 @@ CReducedCopies::Copy& CReducedCopies::CopyOf(int z, int px, int py)
     return *m_copies.back();
 }
 
-void CReducedCopies::Fill(Copy& copy, int64_t first, int64_t last, int64_t top, int64_t bottom)
+void CReducedCopies::Fill(Copy& copy, int64_t first, int64_t last, int64_t row)
 {
-    CRasterImage& image = copy.image;
-    const int across = image.GetTilesAcross();
-    const int c1 = int(last / image.GetTileWidth());
-    for (int t = int(top / image.GetTileHeight()); t <= int(bottom / image.GetTileHeight()); ++t) {
-        const uint8_t* filled = copy.filled.data() + size_t(t) * size_t(across);
-        for (int c = int(first / image.GetTileWidth()); c <= c1;) {
-            if (filled[c]) {
-                ++c;
-                continue;
-            }
-            // A run of tiles not filled yet is filled together: long rows of samples keep many of the
-            // image's cache lines in flight at once.
-            int end = c + 1;
-            while (end <= c1 && !filled[end])
-                ++end;
-            FillTiles(copy, t * across + c, end - c);
-            c = end;
+    const CRasterImage& image = copy.image;
+    const int tileWidth = image.GetTileWidth();
+    const int base = int(row / image.GetTileHeight()) * image.GetTilesAcross();
+    const uint8_t* filled = copy.filled.data() + base;
+    const int c1 = int(last / tileWidth);
+    for (int c = int(first / tileWidth); c <= c1;) {
+        if (filled[c]) {
+            ++c;
+            continue;
         }
+        // A run of tiles not filled yet is filled together: long rows of samples keep many of the image's
+        // cache lines in flight at once.
+        int end = c + 1;
+        while (end <= c1 && !filled[end] && (end - c + 1) * tileWidth <= kMaxFillWidth)
+            ++end;
+        FillTiles(copy, base + c, end - c);
+        c = end;
     }
 }
 
@@ -128,27 +133,47 @@ void CReducedCopies::FillTiles(Copy& copy, int index, int count)
     const CRasterTile& tile = copy.image.GetTile(index);
     const CRasterTile& last = copy.image.GetTile(index + count - 1);
     const int z = copy.z;
+    const int p = m_source.GetBitsPerPixel() == 24 ? 3 : 1;
     const int width = last.m_nFirstColumn + last.m_nWidth - tile.m_nFirstColumn;
-    const size_t rowBytes = size_t(width) * (m_source.GetBitsPerPixel() == 24 ? 3 : 1);
-    m_offsets.resize(size_t(width));
-    for (int k = 0; k < width; ++k)
-        m_offsets[size_t(k)] = int64_t{k} * z;
+    const int height = tile.m_nRows;
+    // Image pixels (x0 + z a, y0 + z b), a < across, b < down, sampled a block of image rows b at a time.
+    const bool t = copy.bTransposed;
+    const int across = t ? height : width;
+    const int down = t ? width : height;
+    const int64_t x0 = copy.px + int64_t{z} * (t ? tile.m_nFirstRow : tile.m_nFirstColumn);
+    const int64_t y0 = copy.py + int64_t{z} * (t ? tile.m_nFirstColumn : tile.m_nFirstRow);
+    const size_t rowBytes = size_t(across) * p;
+    m_offsets.resize(size_t(across));
+    for (int a = 0; a < across; ++a)
+        m_offsets[size_t(a)] = int64_t{a} * z;
     const int block = int(std::clamp<size_t>(kFillBytes / rowBytes, 1, kFillRows));
     m_rows.resize(size_t(block));
     m_buffer.resize(rowBytes * size_t(block));
+    if (t)
+        m_transposed.resize(size_t(width) * height * p);
     // The motif alone, in image coordinates; this access reads the image's own tiles.
     CRepeatAccess access(m_source, CRepeatPlane(m_source.GetWidth(), m_source.GetHeight(), 0, false, 1, 1));
-    const int64_t x = copy.px + int64_t{z} * tile.m_nFirstColumn;
-    for (int r0 = 0; r0 < tile.m_nRows; r0 += block) {
-        const int m = std::min(block, tile.m_nRows - r0);
+    for (int b0 = 0; b0 < down; b0 += block) {
+        const int m = std::min(block, down - b0);
         for (int r = 0; r < m; ++r)
-            m_rows[size_t(r)] = copy.py + int64_t{z} * (tile.m_nFirstRow + r0 + r);
-        access.GetSampleRows(x, m_rows.data(), m, int64_t{z} * (width - 1) + 1, m_offsets.data(), width,
+            m_rows[size_t(r)] = y0 + int64_t{z} * (b0 + r);
+        access.GetSampleRows(x0, m_rows.data(), m, int64_t{z} * (across - 1) + 1, m_offsets.data(), across,
                              m_buffer.data(), rowBytes);
-        for (int r = 0; r < m; ++r)
-            copy.image.PutRowSpan(m_buffer.data() + size_t(r) * rowBytes, tile.m_nFirstRow + r0 + r,
-                                  tile.m_nFirstColumn, width);
+        for (int r = 0; r < m; ++r) {
+            const uint8_t* samples = m_buffer.data() + size_t(r) * rowBytes;
+            if (!t) {
+                copy.image.PutRowSpan(samples, tile.m_nFirstRow + b0 + r, tile.m_nFirstColumn, width);
+                continue;
+            }
+            // Image row b0 + r is copy column b0 + r.
+            for (int a = 0; a < across; ++a)
+                std::memcpy(m_transposed.data() + (size_t(a) * width + size_t(b0 + r)) * p, samples + size_t(a) * p,
+                            size_t(p));
+        }
     }
+    for (int a = 0; t && a < height; ++a)
+        copy.image.PutRowSpan(m_transposed.data() + size_t(a) * width * p, tile.m_nFirstRow + a, tile.m_nFirstColumn,
+                              width);
     std::fill_n(copy.filled.begin() + index, count, uint8_t{1});
 }
 

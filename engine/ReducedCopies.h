@@ -3,7 +3,8 @@
 // (px, py) modulo z. Copy (z, px, py) holds exactly those pixels, image pixel (px + z i, py + z j) at
 // (i, j), so the frame reads a copy densely instead of one cache line, and often one page, of the
 // full-size tiles per sample: the memory a frame touches no longer grows with the zoom, and the pixels
-// are the image's own.
+// are the image's own. Pieces down image columns (rotations) read transposed copies, whose rows run
+// down the image's columns, as densely as rows.
 //
 // Each copy is a tiled image of its own: its tiles live in the tile cache (counted in the budget,
 // evicted and swapped like any tile) and are filled on first use from the image's sampled read, so only
@@ -24,7 +25,7 @@ public:
     // Steps below this are read from the image itself: its tiles are then nearly as dense as a copy.
     static constexpr int kMinStep = 4;
     // Copies kept per image, the least recently used dropped beyond: a frame of a motif whose sides
-    // are no multiples of the step reads a few phases at once.
+    // are no multiples of the step reads a few phases at once, rotated pieces transposed ones.
     static constexpr int kMaxCopies = 8;
 
     explicit CReducedCopies(CRasterImage& source);
@@ -43,9 +44,11 @@ public:
 private:
     struct Copy;
 
-    Copy& CopyOf(int z, int px, int py);
-    // Makes sure the tiles of columns first..last of rows top..bottom of the copy hold their pixels.
-    void Fill(Copy& copy, int64_t first, int64_t last, int64_t top, int64_t bottom);
+    Copy& CopyOf(int z, int px, int py, bool transposed);
+    // count pixels of a copy's row from column on, going right (direction 1) or left (-1).
+    void Read(Copy& copy, int64_t column, int64_t row, int direction, int32_t count, uint8_t* out);
+    // Makes sure the tiles of columns first..last of the copy's row hold their pixels.
+    void Fill(Copy& copy, int64_t first, int64_t last, int64_t row);
     // Fills count tiles of one tile row from tile index on.
     void FillTiles(Copy& copy, int index, int count);
 
@@ -55,6 +58,7 @@ private:
     std::vector<int64_t> m_offsets;
     std::vector<int64_t> m_rows;
     std::vector<uint8_t> m_buffer;
+    std::vector<uint8_t> m_transposed;
 };
 
 } // namespace corvale

@@ -34,6 +34,9 @@ constexpr size_t kFillRows = 64;
 constexpr size_t kFillBytes = 256 * 1024;
 // The widest run of copy tiles filled at once, in pixels: bounds the buffer of a transposed fill.
 constexpr int kMaxFillWidth = 2048;
+// Tiles are filled a band of rows at a time, so that a frame's first sight of a copy fills little more
+// than the rows it shows.
+constexpr int kBandRows = 64;
 
 } // namespace
 
@@ -44,7 +47,8 @@ struct CReducedCopies::Copy {
     // Rows of the copy along image columns: copy pixel (i, j) is image pixel (px + z j, py + z i).
     bool bTransposed = false;
     CRasterImage image;
-    std::vector<uint8_t> filled; // per tile of the copy
+    int nBands = 1;              // per tile
+    std::vector<uint8_t> filled; // per band of each tile, tile by tile
     uint64_t nLastUse = 0;
 };
 
@@ -52,22 +56,27 @@ CReducedCopies::CReducedCopies(CRasterImage& source) : m_source(source) {}
 
 CReducedCopies::~CReducedCopies() = default;
 
+// Image pixels fit 32 bits, whose divisions cost less; a frame makes several per piece.
 void CReducedCopies::GetRowSamples(int z, int64_t x, int64_t y, int direction, int32_t count, uint8_t* out)
 {
-    Read(CopyOf(z, int(x % z), int(y % z), false), x / z, y / z, direction, count, out);
+    const int ix = int(x);
+    const int iy = int(y);
+    Read(CopyOf(z, ix % z, iy % z, false), ix / z, iy / z, direction, count, out);
 }
 
 void CReducedCopies::GetColumnSamples(int z, int64_t x, int64_t y, int direction, int32_t count, uint8_t* out)
 {
+    const int ix = int(x);
+    const int iy = int(y);
     // From a transposed copy, so that a column is read as densely as a row.
-    Read(CopyOf(z, int(x % z), int(y % z), true), y / z, x / z, direction, count, out);
+    Read(CopyOf(z, ix % z, iy % z, true), iy / z, ix / z, direction, count, out);
 }
 
-void CReducedCopies::Read(Copy& copy, int64_t column, int64_t row, int direction, int32_t count, uint8_t* out)
+void CReducedCopies::Read(Copy& copy, int column, int row, int direction, int32_t count, uint8_t* out)
 {
-    const int64_t first = direction > 0 ? column : column - (count - 1);
+    const int first = direction > 0 ? column : column - (count - 1);
     Fill(copy, first, first + count - 1, row);
-    copy.image.GetRowSpan(out, int(row), int(first), count);
+    copy.image.GetRowSpan(out, row, first, count);
     if (direction < 0)
         ReversePixels(out, count, m_source.GetBitsPerPixel() == 24 ? 3 : 1);
 }
@@ -75,9 +84,16 @@ void CReducedCopies::Read(Copy& copy, int64_t column, int64_t row, int direction
 CReducedCopies::Copy& CReducedCopies::CopyOf(int z, int px, int py, bool transposed)
 {
     ++m_nUses;
+    // Neighbouring pieces mostly read the same copy.
+    Copy* last = m_pLast;
+    if (last && last->z == z && last->px == px && last->py == py && last->bTransposed == transposed) {
+        last->nLastUse = m_nUses;
+        return *last;
+    }
     for (const std::unique_ptr<Copy>& copy : m_copies) {
         if (copy->z == z && copy->px == px && copy->py == py && copy->bTransposed == transposed) {
             copy->nLastUse = m_nUses;
+            m_pLast = copy.get();
             return *copy;
         }
     }
@@ -85,6 +101,8 @@ CReducedCopies::Copy& CReducedCopies::CopyOf(int z, int px, int py, bool transpo
         const auto oldest = std::min_element(m_copies.begin(), m_copies.end(), [](const auto& a, const auto& b) {
             return a->nLastUse < b->nLastUse;
         });
+        if (oldest->get() == m_pLast)
+            m_pLast = nullptr;
         m_copies.erase(oldest);
     }
     auto copy = std::make_unique<Copy>();
@@ -101,47 +119,51 @@ CReducedCopies::Copy& CReducedCopies::CopyOf(int z, int px, int py, bool transpo
                               sides.height);
     // Nothing reads a copy's preview.
     copy->image.SetPreview(nullptr);
-    copy->filled.assign(size_t(copy->image.GetTileCount()), 0);
+    copy->nBands = (copy->image.GetTileHeight() + kBandRows - 1) / kBandRows;
+    copy->filled.assign(size_t(copy->image.GetTileCount()) * size_t(copy->nBands), 0);
+    m_pLast = copy.get();
     m_copies.push_back(std::move(copy));
-    return *m_copies.back();
+    return *m_pLast;
 }
 
-void CReducedCopies::Fill(Copy& copy, int64_t first, int64_t last, int64_t row)
+void CReducedCopies::Fill(Copy& copy, int first, int last, int row)
 {
     const CRasterImage& image = copy.image;
     const int tileWidth = image.GetTileWidth();
-    const int base = int(row / image.GetTileHeight()) * image.GetTilesAcross();
-    const uint8_t* filled = copy.filled.data() + base;
-    const int c1 = int(last / tileWidth);
-    for (int c = int(first / tileWidth); c <= c1;) {
-        if (filled[c]) {
+    const int base = row / image.GetTileHeight() * image.GetTilesAcross();
+    const int band = row % image.GetTileHeight() / kBandRows;
+    const auto filled = [&](int c) { return copy.filled[size_t(base + c) * size_t(copy.nBands) + size_t(band)]; };
+    const int c1 = last / tileWidth;
+    for (int c = first / tileWidth; c <= c1;) {
+        if (filled(c)) {
             ++c;
             continue;
         }
         // A run of tiles not filled yet is filled together: long rows of samples keep many of the image's
         // cache lines in flight at once.
         int end = c + 1;
-        while (end <= c1 && !filled[end] && (end - c + 1) * tileWidth <= kMaxFillWidth)
+        while (end <= c1 && !filled(end) && (end - c + 1) * tileWidth <= kMaxFillWidth)
             ++end;
-        FillTiles(copy, base + c, end - c);
+        FillBand(copy, base + c, end - c, band);
         c = end;
     }
 }
 
-void CReducedCopies::FillTiles(Copy& copy, int index, int count)
+void CReducedCopies::FillBand(Copy& copy, int index, int count, int band)
 {
     const CRasterTile& tile = copy.image.GetTile(index);
     const CRasterTile& last = copy.image.GetTile(index + count - 1);
     const int z = copy.z;
     const int p = m_source.GetBitsPerPixel() == 24 ? 3 : 1;
     const int width = last.m_nFirstColumn + last.m_nWidth - tile.m_nFirstColumn;
-    const int height = tile.m_nRows;
+    const int top = tile.m_nFirstRow + band * kBandRows;
+    const int height = std::min(kBandRows, tile.m_nRows - band * kBandRows);
     // Image pixels (x0 + z a, y0 + z b), a < across, b < down, sampled a block of image rows b at a time.
     const bool t = copy.bTransposed;
     const int across = t ? height : width;
     const int down = t ? width : height;
-    const int64_t x0 = copy.px + int64_t{z} * (t ? tile.m_nFirstRow : tile.m_nFirstColumn);
-    const int64_t y0 = copy.py + int64_t{z} * (t ? tile.m_nFirstColumn : tile.m_nFirstRow);
+    const int64_t x0 = copy.px + int64_t{z} * (t ? top : tile.m_nFirstColumn);
+    const int64_t y0 = copy.py + int64_t{z} * (t ? tile.m_nFirstColumn : top);
     const size_t rowBytes = size_t(across) * p;
     m_offsets.resize(size_t(across));
     for (int a = 0; a < across; ++a)
@@ -162,7 +184,7 @@ void CReducedCopies::FillTiles(Copy& copy, int index, int count)
         for (int r = 0; r < m; ++r) {
             const uint8_t* samples = m_buffer.data() + size_t(r) * rowBytes;
             if (!t) {
-                copy.image.PutRowSpan(samples, tile.m_nFirstRow + b0 + r, tile.m_nFirstColumn, width);
+                copy.image.PutRowSpan(samples, top + b0 + r, tile.m_nFirstColumn, width);
                 continue;
             }
             // Image row b0 + r is copy column b0 + r.
@@ -172,9 +194,9 @@ void CReducedCopies::FillTiles(Copy& copy, int index, int count)
         }
     }
     for (int a = 0; t && a < height; ++a)
-        copy.image.PutRowSpan(m_transposed.data() + size_t(a) * width * p, tile.m_nFirstRow + a, tile.m_nFirstColumn,
-                              width);
-    std::fill_n(copy.filled.begin() + index, count, uint8_t{1});
+        copy.image.PutRowSpan(m_transposed.data() + size_t(a) * width * p, top + a, tile.m_nFirstColumn, width);
+    for (int k = 0; k < count; ++k)
+        copy.filled[size_t(index + k) * size_t(copy.nBands) + size_t(band)] = 1;
 }
 
 } // namespace corvale

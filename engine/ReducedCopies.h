@@ -46,14 +46,15 @@ private:
 
     Copy& CopyOf(int z, int px, int py, bool transposed);
     // count pixels of a copy's row from column on, going right (direction 1) or left (-1).
-    void Read(Copy& copy, int64_t column, int64_t row, int direction, int32_t count, uint8_t* out);
-    // Makes sure the tiles of columns first..last of the copy's row hold their pixels.
-    void Fill(Copy& copy, int64_t first, int64_t last, int64_t row);
-    // Fills count tiles of one tile row from tile index on.
-    void FillTiles(Copy& copy, int index, int count);
+    void Read(Copy& copy, int column, int row, int direction, int32_t count, uint8_t* out);
+    // Makes sure columns first..last of the copy's row hold their pixels.
+    void Fill(Copy& copy, int first, int last, int row);
+    // Fills one band of rows of count tiles of one tile row, from tile index on.
+    void FillBand(Copy& copy, int index, int count, int band);
 
     CRasterImage& m_source;
     std::vector<std::unique_ptr<Copy>> m_copies;
+    Copy* m_pLast = nullptr; // the copy read last
     uint64_t m_nUses = 0;
     std::vector<int64_t> m_offsets;
     std::vector<int64_t> m_rows;

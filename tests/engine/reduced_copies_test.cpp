@@ -26,16 +26,14 @@ namespace {
 namespace ref = repeat_reference;
 using test::CacheTest;
 
-uint32_t Mask(int bits)
-{
-    return bits == 24 ? 0xFFFFFF : bits == 8 ? 0xFF : 1;
-}
-
 void PaintRandom(CRasterImage& image, std::mt19937& rng)
 {
+    const int bits = image.GetBitsPerPixel();
+    std::vector<uint8_t> row(size_t(image.GetWidth()) * (bits == 24 ? 3 : 1));
     for (int y = 0; y < image.GetHeight(); ++y) {
-        for (int x = 0; x < image.GetWidth(); ++x)
-            image.PutPixel(rng() & Mask(image.GetBitsPerPixel()), x, y);
+        for (uint8_t& b : row)
+            b = uint8_t(rng() & (bits == 1 ? 1 : 0xFF));
+        image.PutRow(row.data(), y);
     }
 }
 
@@ -175,6 +173,42 @@ TEST_F(ReducedCopies, FramesFarOutUnderABudgetThatEvictsTheCopies)
     InitCache(24 * 1024, 0);
     EXPECT_GT(FramesAgainstTheModel(26, 8), 50);
     EXPECT_GT(theTileCache.GetSwapWrites(), 0u);
+}
+
+// Images large enough for copies of several tiles, each filled a band of rows at a time: frames of
+// every size land on tiles and bands partly filled by the frames before them.
+TEST_F(ReducedCopies, CopiesOfManyTilesFilledBandByBand)
+{
+    std::mt19937 rng(30);
+    struct Case {
+        int bits, w, h;
+    } cases[] = {{1, 3100, 2300}, {8, 800, 700}, {24, 560, 450}};
+    int frames = 0;
+    for (const Case& c : cases) {
+        // Square, so that the rotating modes show every piece.
+        auto image = RandomImage(c.w, c.w, c.bits, 2, 0, 0, rng);
+        auto wide = RandomImage(c.w, c.h, c.bits, 3, 0, 0, rng);
+        for (CRasterImage* im : {image.get(), wide.get()}) {
+            for (int n = 0; n < 12; ++n) {
+                const int mode = std::vector<int>{0, 1, 2, 4, 7, 13, 17}[rng() % 7];
+                Frame f = RandomFrame(*im, mode, 4 + int(rng() % 3), rng);
+                const auto extent = ref::Extent(mode, true, im->GetWidth(), im->GetHeight());
+                f.dw = 1 + int(rng() % 180);
+                f.dh = 1 + int(rng() % 180);
+                if (extent) {
+                    f.dw = std::min<int>(f.dw, int(extent->first / f.z));
+                    f.dh = std::min<int>(f.dh, int(extent->second / f.z));
+                    f.sx = int(rng() % (extent->first - int64_t{f.dw} * f.z + 1));
+                    f.sy = int(rng() % (extent->second - int64_t{f.dh} * f.z + 1));
+                }
+                const std::vector<uint32_t> expected = Expected(*im, f);
+                EXPECT_EQ(Draw(*im, f), expected) << Describe(*im, f);
+                EXPECT_EQ(Draw(*im, f), expected) << "again: " << Describe(*im, f);
+                ++frames;
+            }
+        }
+    }
+    EXPECT_EQ(frames, 72);
 }
 
 // A phase of every residue needs copies beyond those kept: the least recently used go, and the frames

@@ -165,36 +165,36 @@ void CReducedCopies::FillBand(Copy& copy, int index, int count, int band)
     const int64_t x0 = copy.px + int64_t{z} * (t ? top : tile.m_nFirstColumn);
     const int64_t y0 = copy.py + int64_t{z} * (t ? tile.m_nFirstColumn : top);
     const size_t rowBytes = size_t(across) * p;
-    m_offsets.resize(size_t(across));
+    // Scratch of this fill only: an image's copies keep no memory beyond their tiles.
+    std::vector<int64_t> offsets(static_cast<size_t>(across));
     for (int a = 0; a < across; ++a)
-        m_offsets[size_t(a)] = int64_t{a} * z;
+        offsets[size_t(a)] = int64_t{a} * z;
     const int block = int(std::clamp<size_t>(kFillBytes / rowBytes, 1, kFillRows));
-    m_rows.resize(size_t(block));
-    m_buffer.resize(rowBytes * size_t(block));
-    if (t)
-        m_transposed.resize(size_t(width) * height * p);
+    std::vector<int64_t> rows(static_cast<size_t>(block));
+    std::vector<uint8_t> buffer(rowBytes * size_t(block));
+    std::vector<uint8_t> transposed(t ? size_t(width) * height * p : 0);
     // The motif alone, in image coordinates; this access reads the image's own tiles.
     CRepeatAccess access(m_source, CRepeatPlane(m_source.GetWidth(), m_source.GetHeight(), 0, false, 1, 1));
     for (int b0 = 0; b0 < down; b0 += block) {
         const int m = std::min(block, down - b0);
         for (int r = 0; r < m; ++r)
-            m_rows[size_t(r)] = y0 + int64_t{z} * (b0 + r);
-        access.GetSampleRows(x0, m_rows.data(), m, int64_t{z} * (across - 1) + 1, m_offsets.data(), across,
-                             m_buffer.data(), rowBytes);
+            rows[size_t(r)] = y0 + int64_t{z} * (b0 + r);
+        access.GetSampleRows(x0, rows.data(), m, int64_t{z} * (across - 1) + 1, offsets.data(), across,
+                             buffer.data(), rowBytes);
         for (int r = 0; r < m; ++r) {
-            const uint8_t* samples = m_buffer.data() + size_t(r) * rowBytes;
+            const uint8_t* samples = buffer.data() + size_t(r) * rowBytes;
             if (!t) {
                 copy.image.PutRowSpan(samples, top + b0 + r, tile.m_nFirstColumn, width);
                 continue;
             }
             // Image row b0 + r is copy column b0 + r.
             for (int a = 0; a < across; ++a)
-                std::memcpy(m_transposed.data() + (size_t(a) * width + size_t(b0 + r)) * p, samples + size_t(a) * p,
+                std::memcpy(transposed.data() + (size_t(a) * width + size_t(b0 + r)) * p, samples + size_t(a) * p,
                             size_t(p));
         }
     }
     for (int a = 0; t && a < height; ++a)
-        copy.image.PutRowSpan(m_transposed.data() + size_t(a) * width * p, top + a, tile.m_nFirstColumn, width);
+        copy.image.PutRowSpan(transposed.data() + size_t(a) * width * p, top + a, tile.m_nFirstColumn, width);
     for (int k = 0; k < count; ++k)
         copy.filled[size_t(index + k) * size_t(copy.nBands) + size_t(band)] = 1;
 }

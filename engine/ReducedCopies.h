@@ -56,10 +56,6 @@ private:
     std::vector<std::unique_ptr<Copy>> m_copies;
     Copy* m_pLast = nullptr; // the copy read last
     uint64_t m_nUses = 0;
-    std::vector<int64_t> m_offsets;
-    std::vector<int64_t> m_rows;
-    std::vector<uint8_t> m_buffer;
-    std::vector<uint8_t> m_transposed;
 };
 
 } // namespace corvale

@@ -210,12 +210,27 @@ size_t TakeStripBytes(CImageFile& f, uint8_t* dst, size_t count, size_t step, bo
         }
         const size_t n = std::min(count - taken, StripBytesBuffered(f));
         const uint8_t* src = f.m_pBuffer.get() + f.m_nBufPos;
-        if (step == 1) {
-            std::memcpy(dst + taken, src, n);
-            if (swap) {
-                // A pixel that began in the bytes before is completed here.
-                SwapRedBlueBetween(dst, taken, taken + n);
+        if (step == 1 && swap) {
+            // A pixel that began in the bytes before is completed in place,
+            // whole pixels are copied swapped, and the first bytes of a pixel
+            // cut at the end wait as they are for the rest.
+            const size_t end = taken + n;
+            size_t at = taken;
+            const size_t rest = (3 - at % 3) % 3;
+            if (rest > 0) {
+                const size_t part = std::min(rest, n);
+                std::memcpy(dst + at, src, part);
+                if (part == rest) {
+                    SwapRedBlueBetween(dst, at, at + rest);
+                }
+                at += part;
             }
+            const size_t pixels = (end - at) / 3;
+            CopySwappingRedBlue(dst + at, src + (at - taken), pixels);
+            at += 3 * pixels;
+            std::memcpy(dst + at, src + (at - taken), end - at);
+        } else if (step == 1) {
+            std::memcpy(dst + taken, src, n);
         } else {
             for (size_t i = 0; i < n; ++i) {
                 dst[(taken + i) * step] = src[i];

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "engine/RasterImage.h"
 #include "engine/RasterTile.h"
@@ -35,6 +38,8 @@ std::string DefaultSwapFolder()
 CTileCache::~CTileCache()
 {
     m_swapFile.Close();
+    if (m_staleDrop.joinable())
+        m_staleDrop.join();
 }
 
 void CTileCache::Init()
@@ -80,14 +85,46 @@ void CTileCache::OpenSwapFile(const std::string& first, const std::string& secon
                            CFile::modeNoFollow | CFile::modePrivate;
     // A folder that is not absolute (such as a drive letter) would depend on the
     // current folder: it counts as a failed first opening.
-    if (std::filesystem::path(first).is_absolute() && m_swapFile.TryOpen(first, flags) == 0) {
-        m_strSwapPath = first;
-        return;
+    if (std::filesystem::path(first).is_absolute()) {
+        DropStaleSwapFile(first);
+        if (m_swapFile.TryOpen(first, flags) == 0) {
+            m_strSwapPath = first;
+            return;
+        }
     }
+    DropStaleSwapFile(second);
     const int cause = m_swapFile.TryOpen(second, flags);
     if (cause != 0)
         throw CFileException(cause, second, -1);
     m_strSwapPath = second;
+}
+
+void CTileCache::DropStaleSwapFile(const std::string& path)
+{
+    // Emptying a large file in place makes start-up wait while the system
+    // drops its pages; a file without its name loses them when its last
+    // handle closes, which another thread can do. Only a file this process
+    // can lock alone, private as a swap file is and never the target of a
+    // link, is taken.
+    if (m_staleDrop.joinable())
+        m_staleDrop.join();
+    CFile stale;
+    const unsigned flags = CFile::modeReadWrite | CFile::shareExclusive | CFile::modeNoFollow | CFile::modePrivate;
+    if (stale.TryOpen(path, flags) != 0)
+        return;
+    if (stale.GetLength() == 0 || ::unlink(path.c_str()) != 0)
+        return;
+    try {
+        m_staleDrop = std::thread([file = std::move(stale)]() mutable {
+            try {
+                file.Close();
+            } catch (const CFileException&) {
+                // The name is gone already; nothing depends on the old bytes.
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread: the handle closes here.
+    }
 }
 
 void CTileCache::LinkAtHead(CRasterTile* tile)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/RasterTile.h"
@@ -89,6 +90,9 @@ public:
 
 private:
     void OpenSwapFile(const std::string& first, const std::string& second);
+    // Takes the name of a swap file left by an earlier run, when no other
+    // process holds it, and lets its bytes go on a thread of their own.
+    void DropStaleSwapFile(const std::string& path);
     void WriteSwap(uint64_t offset, const void* data, size_t count);
 
     uint64_t m_nLimit = UINT64_MAX;
@@ -104,6 +108,7 @@ private:
     CTileBuffer m_blank[2]; // fill 0x00 and 0xFF
     uint64_t m_nSwapWrites = 0;
     int m_nSwapWriteError = 0;
+    std::thread m_staleDrop; // closes the last handle of a stale swap file
 };
 
 // The program's one tile cache. Destroyed at exit after every image: the

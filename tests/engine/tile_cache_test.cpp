@@ -488,6 +488,40 @@ TEST_F(TileCache, SwapFileNamesLocksAndMode)
     EXPECT_EQ(text, "keep");
 }
 
+// A swap file left by an earlier run: the cache starts with an empty private
+// file of that name. One that another holder keeps locked is left as it is,
+// and the second name is taken.
+TEST_F(TileCache, StaleSwapFileIsEmptiedUnlessHeld)
+{
+    TempFolder folder;
+    const std::string first = folder.Folder() + "_@browseLumo.tmp";
+    auto plant = [&](const std::string& bytes) {
+        std::ofstream(first, std::ios::binary) << bytes;
+        ASSERT_EQ(chmod(first.c_str(), 0600), 0);
+    };
+    plant(std::string(3 << 20, 'x'));
+    {
+        CTileCache cache;
+        cache.Init(UINT64_MAX, 0, folder.Folder());
+        EXPECT_EQ(cache.GetSwapPath(), first);
+        struct stat info {};
+        ASSERT_EQ(stat(first.c_str(), &info), 0);
+        EXPECT_EQ(info.st_size, 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    plant("held");
+    CFile holder(first, CFile::modeReadWrite | CFile::shareExclusive);
+    {
+        CTileCache cache;
+        cache.Init(UINT64_MAX, 0, folder.Folder());
+        EXPECT_EQ(cache.GetSwapPath(), folder.Folder() + "_@rareriZ.tmp");
+    }
+    std::ifstream kept(first);
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "held");
+}
+
 TEST_F(TileCache, BudgetFromTheProfile)
 {
     TempFolder profileDir;

@@ -81,6 +81,7 @@ const uint8_t* CRasterImage::LockTileForRead(CRasterTile* tile)
 uint8_t* CRasterImage::LockTileForWrite(CRasterTile* tile)
 {
     uint8_t* data = LockTile(tile);
+    theTileCache.AwaitCleaning(tile);
     m_pReducedCopies.reset();
     // After the lock: making the tile resident may set the size of its packed copy.
     tile->m_nRleSize = 0;

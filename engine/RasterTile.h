@@ -17,6 +17,8 @@ enum TileFlags : int {
     TILE_PACKED = 0x08,        // the memory copy is in the tile RLE form
     TILE_SOURCE_PACKED = 0x10, // the tiled file's copy is in the tile RLE form
     TILE_SWAP_PACKED = 0x20,   // the swap file's copy is in the tile RLE form
+    TILE_CLEANING = 0x40,      // resident bytes being written to the swap file: kept unchanged
+    TILE_CLEANED = 0x80,       // the swap copy was written ahead; counted when the tile is evicted
 };
 
 class CRasterTile {

@@ -1,5 +1,6 @@
 #include "engine/TileCache.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,7 @@ std::string DefaultSwapFolder()
 
 CTileCache::~CTileCache()
 {
+    m_pCleaner.reset();
     m_swapFile.Close();
     if (m_staleDrop.joinable())
         m_staleDrop.join();
@@ -76,6 +78,8 @@ void CTileCache::OpenSwapFile(const std::string& first, const std::string& secon
     m_nResidentCount = 0;
     m_slotTable.clear();
     m_nSwapWrites = 0;
+    // No tile exists now, and no job with it.
+    m_pCleaner.reset();
     m_scratch.Free();
     m_swapFile.Close();
 
@@ -167,6 +171,8 @@ void CTileCache::Unlink(CRasterTile* tile)
 
 void CTileCache::MakeRoom(uint64_t bytes)
 {
+    if (m_pCleaner)
+        CollectCleaned();
     if (!m_pHead || m_pHead->m_pOlder == m_pHead)
         return;
     auto overBudget = [&] {
@@ -184,21 +190,95 @@ void CTileCache::MakeRoom(uint64_t bytes)
             break;
         candidate = next;
     }
+    CleanAhead();
 }
 
-void CTileCache::WriteSwap(uint64_t offset, const void* data, size_t count)
+uint64_t CTileCache::CleanAheadBytes() const
+{
+    // Small budgets write at eviction: a few tiles ahead would be much of them.
+    constexpr uint64_t kLeast = 32 * kMegabyte;
+    return m_nLimit < kLeast || m_nLimit == UINT64_MAX ? 0 : std::min<uint64_t>(16 * kMegabyte, m_nLimit / 4);
+}
+
+void CTileCache::CleanAhead()
+{
+    const uint64_t ahead = CleanAheadBytes();
+    if (ahead == 0 || !m_pHead || m_nSwapWriteError != 0 || !m_swapFile.IsOpen())
+        return;
+    uint64_t held;
+    if (__builtin_add_overflow(m_nPackedBytes, m_nRawBytes, &held) ||
+        __builtin_add_overflow(held, m_nReserve, &held) || __builtin_add_overflow(held, ahead, &held) ||
+        held < m_nLimit)
+        return;
+    // From the oldest on, until that many bytes will need no write to go.
+    uint64_t covered = 0;
+    for (CRasterTile* tile = m_pHead->m_pNewer; tile != m_pHead && covered < ahead; tile = tile->m_pNewer) {
+        covered += uint64_t(tile->m_nHeldBytes);
+        if (tile->m_nFlags & (TILE_IN_SOURCE | TILE_IN_SWAP | TILE_CLEANING))
+            continue;
+        const int bytesHeld = tile->m_nHeldBytes;
+        if (tile->m_nFirstSwapSlot >= 0 && m_slotTable[size_t(tile->m_nFirstSwapSlot)].size != bytesHeld)
+            FreeSlots(tile);
+        if (tile->m_nFirstSwapSlot < 0)
+            tile->m_nFirstSwapSlot = AllocSlots(bytesHeld);
+        if (!m_pCleaner)
+            m_pCleaner = std::make_unique<CSwapCleaner>(m_swapFile);
+        CleanJob job;
+        job.tile = tile;
+        job.bytes = tile->Data();
+        job.count = size_t(bytesHeld);
+        job.offset = uint64_t(tile->m_nFirstSwapSlot) * kSlotSize;
+        job.packed = (tile->m_nFlags & TILE_PACKED) != 0;
+        m_pCleaner->Queue(job);
+        tile->m_nFlags |= TILE_CLEANING;
+    }
+}
+
+void CTileCache::CollectCleaned()
+{
+    for (const CleanJob& job : m_pCleaner->TakeDone()) {
+        CRasterTile* tile = job.tile;
+        tile->m_nFlags &= ~TILE_CLEANING;
+        if (job.failed)
+            continue;
+        // Unchanged since it was queued: the bytes written are the tile's.
+        tile->m_nFlags |= TILE_IN_SWAP | TILE_CLEANED;
+        if (job.packed)
+            tile->m_nFlags |= TILE_SWAP_PACKED;
+        else
+            tile->m_nFlags &= ~TILE_SWAP_PACKED;
+    }
+}
+
+void CTileCache::FinishCleaning(CRasterTile* tile)
+{
+    m_pCleaner->WaitFor(tile);
+    CollectCleaned();
+}
+
+void CTileCache::CheckSwapWritable() const
 {
     if (m_nSwapWriteError != 0)
         throw CFileException(CFileException::ErrnoToCause(m_nSwapWriteError), m_strSwapPath,
                              m_nSwapWriteError);
     if (!m_swapFile.IsOpen())
         throw CFileException(CFileException::invalidFile, m_strSwapPath, -1);
+}
+
+void CTileCache::WriteSwap(uint64_t offset, const void* data, size_t count)
+{
+    CheckSwapWritable();
     m_swapFile.WriteAt(offset, data, count);
     ++m_nSwapWrites;
 }
 
 void CTileCache::EvictTile(CRasterTile* tile)
 {
+    AwaitCleaning(tile);
+    // A write made ahead counts as this eviction's, as if made now.
+    if ((tile->m_nFlags & (TILE_CLEANED | TILE_IN_SWAP)) == (TILE_CLEANED | TILE_IN_SWAP))
+        ++m_nSwapWrites;
+    tile->m_nFlags &= ~TILE_CLEANED;
     if (!(tile->m_nFlags & (TILE_IN_SOURCE | TILE_IN_SWAP))) {
         const int held = tile->m_nHeldBytes;
         // A run of another size would be read back with the wrong length.
@@ -261,6 +341,7 @@ void CTileCache::AdoptStoredCopy(CRasterTile* tile, CTileBuffer data, int n, boo
 
 void CTileCache::ExpandTile(CRasterTile* tile)
 {
+    AwaitCleaning(tile);
     MoveToHead(tile);
     m_scratch.Free();
     const int held = tile->m_nHeldBytes;
@@ -285,6 +366,7 @@ void CTileCache::CompressTile(CRasterTile* tile)
 {
     if (!(tile->m_nFlags & TILE_RESIDENT) || (tile->m_nFlags & TILE_PACKED))
         return;
+    AwaitCleaning(tile);
     // A size taken over from a stored packed copy is that copy's length, which
     // need not be this coder's. Its form is the shortest and a multiple of 4, so
     // such a length bounds it; any other length is counted afresh.
@@ -324,6 +406,8 @@ int CTileCache::AllocSlots(int bytes)
 
 void CTileCache::FreeSlots(CRasterTile* tile)
 {
+    // No background write may land in slots that another tile can take next.
+    AwaitCleaning(tile);
     if (tile->m_nFirstSwapSlot >= 0) {
         const size_t first = size_t(tile->m_nFirstSwapSlot);
         const size_t size = size_t(m_slotTable[first].size);

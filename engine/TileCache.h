@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/RasterTile.h"
+#include "engine/SwapCleaner.h"
 #include "engine/TileBuffer.h"
 #include "platform/File.h"
 
@@ -43,8 +45,18 @@ public:
     // no tile may exist when it is called.
     void Init(uint64_t limit, uint64_t reserve, const std::string& swapFolder);
 
-    // Evicts least recently used tiles until bytes fit the budget or only the head is left.
+    // Evicts least recently used tiles until bytes fit the budget or only the
+    // head is left. Near the budget, the oldest tiles without a stored copy are
+    // then written to the swap file in the background while they stay
+    // resident (TILE_CLEANING until done), so that their eviction is free.
     void MakeRoom(uint64_t bytes);
+    // Before the bytes of a resident tile change or go: waits until a
+    // background write of them is done.
+    void AwaitCleaning(CRasterTile* tile)
+    {
+        if (tile->m_nFlags & TILE_CLEANING)
+            FinishCleaning(tile);
+    }
     void EvictTile(CRasterTile* tile);
     void SwapIn(CRasterTile* tile);
     void ExpandTile(CRasterTile* tile);
@@ -90,6 +102,14 @@ public:
 
 private:
     void OpenSwapFile(const std::string& first, const std::string& second);
+    void CheckSwapWritable() const;
+    // Resident bytes near the budget's end that are kept written ahead.
+    uint64_t CleanAheadBytes() const;
+    void CleanAhead();
+    void FinishCleaning(CRasterTile* tile);
+    // Takes back the finished background writes: a written tile has a valid
+    // swap copy; after a failed one it stays as it was, and its eviction writes.
+    void CollectCleaned();
     // Takes the name of a swap file left by an earlier run, when no other
     // process holds it, and lets its bytes go on a thread of their own.
     void DropStaleSwapFile(const std::string& path);
@@ -109,6 +129,8 @@ private:
     uint64_t m_nSwapWrites = 0;
     int m_nSwapWriteError = 0;
     std::thread m_staleDrop; // closes the last handle of a stale swap file
+    // Last: it writes from m_swapFile's tiles and must go first.
+    std::unique_ptr<CSwapCleaner> m_pCleaner;
 };
 
 // The program's one tile cache. Destroyed at exit after every image: the

@@ -1,9 +1,12 @@
 // The tile cache: run-length codes, slot runs, the budget, the swap file and
 // the reading of tiles from an image's tiled file.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -172,6 +175,89 @@ TEST_F(TileCache, MakeRoomEvictsLeastRecentlyUsedDownToTheReserve)
 }
 
 // An 8-bit image of 4 x 4 tiles of 16 x 2 pixels (32 bytes) without interleave.
+// --- writing ahead ---------------------------------------------------------------
+
+// Byte k of row y in the given pass: every tile differs from pass to pass.
+uint8_t AheadPattern(int pass, int y, size_t k)
+{
+    return uint8_t(k * 7 + size_t(y) * 13 + size_t(pass) * 101);
+}
+
+// Rows in order, or shuffled within blocks of 4896 rows (56 MB of tiles: more
+// than the budget holds beside the bytes it writes ahead, less than all of
+// it), so that tiles written ahead are changed again while still resident.
+void WriteAheadPass(CRasterImage& image, int pass, bool shuffled = false)
+{
+    std::vector<uint8_t> row(size_t(image.GetWidth()) * 3);
+    const int block = 4896;
+    for (int base = 0; base < image.GetHeight(); base += block) {
+        const int n = std::min(block, image.GetHeight() - base);
+        for (int i = 0; i < n; ++i) {
+            const int y = base + (shuffled ? int(int64_t(i) * 769 % n) : i); // 769 is prime to n
+            for (size_t k = 0; k < row.size(); ++k)
+                row[k] = AheadPattern(pass, y, k);
+            image.PutRow(row.data(), y);
+        }
+    }
+}
+
+::testing::AssertionResult HoldsAheadPass(CRasterImage& image, int pass)
+{
+    std::vector<uint8_t> row(size_t(image.GetWidth()) * 3);
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        image.GetRow(row.data(), y);
+        for (size_t k = 0; k < row.size(); ++k)
+            if (row[k] != AheadPattern(pass, y, k))
+                return ::testing::AssertionFailure() << "row " << y << " byte " << k;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// With a budget large enough to write the oldest tiles ahead, a 24-bit image
+// of about 1.5 budgets written twice over (the second time shuffled) and read
+// back holds the second pass everywhere: a tile written ahead and changed
+// afterwards is written again.
+TEST_F(TileCache, TilesWrittenAheadAndChangedAfterwardsKeepTheirLastPixels)
+{
+    InitCache(64 * kMB, 0);
+    CRasterImage image;
+    image.AllocateTiles(4000, 8000, 24, 4, 0, 0); // 96 MB
+    WriteAheadPass(image, 1);
+    EXPECT_TRUE(HoldsAheadPass(image, 1));
+    WriteAheadPass(image, 2, true);
+    EXPECT_TRUE(HoldsAheadPass(image, 2));
+    EXPECT_TRUE(RingIsSound());
+    EXPECT_LE(theTileCache.GetRawBytes(), 64 * kMB);
+}
+
+// Swap writes start failing (the file size limit, in a child process) while
+// tiles are written ahead: no tile whose write failed is dropped. The save
+// of the rows fails with "disk full", and once the limit is lifted the same
+// rows go through and every pixel reads back.
+TEST_F(TileCache, FailedWritesAheadLoseNoTile)
+{
+    auto run = [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        InitCache(64 * kMB, 0);
+        CRasterImage image;
+        image.AllocateTiles(4000, 8000, 24, 4, 0, 0);
+        const rlimit capped{rlim_t(20) << 20, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &capped);
+        int cause = -1;
+        try {
+            WriteAheadPass(image, 1);
+        } catch (const CFileException& e) {
+            cause = e.m_cause;
+        }
+        const rlimit lifted{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &lifted);
+        WriteAheadPass(image, 1);
+        const bool ok = cause == CFileException::diskFull && HoldsAheadPass(image, 1) && RingIsSound();
+        _exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
 class SmallTiles : public CacheTest {
 protected:
     void SetUp() override

@@ -11,6 +11,11 @@ namespace {
 constexpr size_t kPage = 4096;
 constexpr uint32_t kMaxSlots = 64; // one bit each in the chunk's masks
 constexpr size_t kMaxHugePages = 8;
+// Slow first huge pages in a row that turn to small pages, and the chunks
+// mapped with small pages then before huge pages are tried again. One slow
+// page alone is common where most are fast: the first of a run often is.
+constexpr int kSlowFaultsInARow = 2;
+constexpr size_t kSmallPageChunksAfterSlowFaults = 64;
 
 #ifndef MADV_POPULATE_WRITE
 constexpr int MADV_POPULATE_WRITE = 23;
@@ -72,8 +77,13 @@ uintptr_t CTileArena::MapChunk(size_t slotSize)
         munmap(area, base - start);
     if (start + mapped > base + bytes)
         munmap(reinterpret_cast<void*>(base + bytes), start + mapped - (base + bytes));
-    (void)madvise(reinterpret_cast<void*>(base), bytes, MADV_HUGEPAGE);
+    const bool huge = m_nSmallPageChunks == 0;
+    if (huge)
+        (void)madvise(reinterpret_cast<void*>(base), bytes, MADV_HUGEPAGE);
+    else
+        --m_nSmallPageChunks;
     Chunk& chunk = m_chunks[base];
+    chunk.huge = huge;
     chunk.bytes = bytes;
     chunk.slotSize = slotSize;
     chunk.slots = uint32_t(bytes / slotSize);
@@ -114,6 +124,7 @@ void* CTileArena::Take(size_t size)
     uintptr_t base = 0;
     uint32_t slot = 0;
     bool populated = false;
+    bool fresh = false;
     for (size_t i = 0; i < m_kept.size(); ++i) {
         if (m_kept[i].slotSize == slotSize) {
             base = m_kept[i].base;
@@ -137,6 +148,7 @@ void* CTileArena::Take(size_t size)
         base = MapChunk(slotSize);
         if (!base)
             return nullptr;
+        fresh = true;
         Chunk& chunk = m_chunks[base];
         if (chunk.slots > 1)
             Open(base, chunk);
@@ -149,8 +161,20 @@ void* CTileArena::Take(size_t size)
         Close(chunk);
     void* bytes = reinterpret_cast<void*>(base + slot * slotSize);
     // Fresh and released pages are mapped before the caller writes them.
-    if (!populated)
+    if (fresh && chunk.huge) {
+        const auto start = std::chrono::steady_clock::now();
         Populate(bytes, slotSize);
+        if (std::chrono::steady_clock::now() - start <= m_slowFault) {
+            m_nSlowFaults = 0;
+        } else if (++m_nSlowFaults >= kSlowFaultsInARow) {
+            m_nSlowFaults = 0;
+            m_nSmallPageChunks = kSmallPageChunksAfterSlowFaults;
+            if (chunk.bytes > kHugePage)
+                (void)madvise(reinterpret_cast<void*>(base + kHugePage), chunk.bytes - kHugePage, MADV_NOHUGEPAGE);
+        }
+    } else if (!populated) {
+        Populate(bytes, slotSize);
+    }
     return bytes;
 }
 

@@ -6,6 +6,7 @@
 // a few lately freed buffers keep their pages for the next buffer of their size.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -38,6 +39,11 @@ public:
 
     size_t GetChunkCount() const;
     size_t GetKeptBytes() const;
+    // First huge pages of chunks that take longer than this to map, twice in a
+    // row (their memory is cold, as on a virtual machine whose host took back
+    // the free memory), make the next chunks use small pages, which such a
+    // machine maps faster. Tests set 0.
+    void SetSlowHugePageFault(std::chrono::nanoseconds limit) { m_slowFault = limit; }
 
 private:
     struct Chunk {
@@ -47,6 +53,7 @@ private:
         uint64_t used = 0;    // bit per slot taken
         uint64_t kept = 0;    // bit per free slot whose pages are still there
         size_t openIndex = 0; // place in its size's list of chunks with free slots
+        bool huge = false;    // asked for huge pages
     };
     struct Kept {
         uintptr_t base;
@@ -68,6 +75,9 @@ private:
     std::unordered_map<size_t, std::vector<uintptr_t>> m_open;
     std::vector<Kept> m_kept;
     size_t m_nKeptBytes = 0;
+    std::chrono::nanoseconds m_slowFault = std::chrono::milliseconds(3);
+    int m_nSlowFaults = 0;         // slow first huge pages in a row
+    size_t m_nSmallPageChunks = 0; // chunks still to map with small pages after slow faults
 };
 
 // The arena of every tile buffer.

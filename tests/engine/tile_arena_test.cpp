@@ -2,6 +2,7 @@
 // and the memory goes back to the system as the buffers go.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -65,13 +66,11 @@ TEST(TileArena, DefaultTileSizesAreServed)
         EXPECT_EQ(CTileArena::Serves(c.size), c.served) << c.size;
 }
 
-// Random takes and gives of several sizes against a model of the live
-// buffers: no two overlap, each keeps what was written into it, and when all
-// are given back no chunk is left mapped.
-TEST(TileArena, BuffersKeepTheirBytesApartThroughTakesAndGives)
+void TakeAndGiveAtRandom(std::chrono::nanoseconds slowFault)
 {
     const size_t sizes[] = {576 * 3 * 144, 208 * 3 * 144, 1024 * 256, 576 * 3 * 37};
     CTileArena arena;
+    arena.SetSlowHugePageFault(slowFault);
     struct Live {
         size_t size;
         uint32_t seed;
@@ -115,14 +114,28 @@ TEST(TileArena, BuffersKeepTheirBytesApartThroughTakesAndGives)
     EXPECT_EQ(arena.GetKeptBytes(), 0u);
 }
 
+// Random takes and gives of several sizes against a model of the live
+// buffers: no two overlap, each keeps what was written into it, and when all
+// are given back no chunk is left mapped. With huge pages as the machine
+// gives them, and with every first huge page counted slow, so that the
+// chunks after it take small pages.
+TEST(TileArena, BuffersKeepTheirBytesApartThroughTakesAndGives)
+{
+    for (const auto slow : {std::chrono::nanoseconds(std::chrono::milliseconds(3)), std::chrono::nanoseconds(0)}) {
+        SCOPED_TRACE(slow.count());
+        TakeAndGiveAtRandom(slow);
+    }
+}
+
 // 60 MB of 24-bit tiles: resident as they are written; giving back every
 // other one releases its pages although its chunk stays in use (beyond the
 // few kept for reuse); giving back the rest unmaps everything.
-TEST(TileArena, ResidentMemoryFollowsTheBuffersInUse)
+void TakeAndGiveWatchingMemory(std::chrono::nanoseconds slowFault)
 {
     const size_t size = 576 * 3 * 144;
     const int count = int(60 * kMB / size);
     CTileArena arena;
+    arena.SetSlowHugePageFault(slowFault);
     const size_t start = ResidentAnonymousBytes();
     std::vector<void*> buffers;
     for (int i = 0; i < count; ++i) {
@@ -146,6 +159,16 @@ TEST(TileArena, ResidentMemoryFollowsTheBuffersInUse)
         arena.Give(buffers[size_t(i)], size);
     EXPECT_EQ(arena.GetChunkCount(), 0u);
     EXPECT_LE(ResidentAnonymousBytes(), start + 2 * kMB);
+}
+
+// The same with huge pages as the machine gives them, and with every first
+// huge page counted slow, so that the chunks after it take small pages.
+TEST(TileArena, ResidentMemoryFollowsTheBuffersInUse)
+{
+    for (const auto slow : {std::chrono::nanoseconds(std::chrono::milliseconds(3)), std::chrono::nanoseconds(0)}) {
+        SCOPED_TRACE(slow.count());
+        TakeAndGiveWatchingMemory(slow);
+    }
 }
 
 } // namespace

@@ -108,6 +108,9 @@ int CRasterImage::GetPaletteSize() const
 
 int CRasterImage::TileRowOf(int y) const
 {
+    // Most images are not interleaved: one 32-bit division instead of two 64-bit ones.
+    if (m_nRowInterleave == 1)
+        return y / m_nTileHeight;
     const int64_t d = m_nRowInterleave;
     return int(y % d + d * (y / (d * m_nTileHeight)));
 }

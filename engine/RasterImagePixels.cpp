@@ -134,7 +134,8 @@ template <bool Write, class Op> void CRasterImage::WalkRowSpan(int y, int x, int
     int column = x / m_nTileWidth;
     CRasterTile* tiles = &m_pTiles[size_t(tileRow) * size_t(m_nTilesAcross)];
     // Every tile of a tile row starts on the same image row.
-    const size_t rowInTile = size_t((y - tiles->m_nFirstRow) / m_nRowInterleave);
+    const int line = y - tiles->m_nFirstRow;
+    const size_t rowInTile = size_t(m_nRowInterleave == 1 ? line : line / m_nRowInterleave);
     int done = 0;
     while (done < count) {
         CRasterTile* tile = tiles + column;

@@ -17,7 +17,7 @@ struct TileSides {
 
 // Small square tiles: a frame's first sight of a copy fills little beyond what it shows, also where it
 // shows a narrow strip of a rotated piece (a strip of the plane's rows is one of the copy's columns).
-TileSides CopyTileSides(int bits)
+constexpr TileSides CopyTileSides(int bits)
 {
     switch (bits) {
     case 1:
@@ -37,6 +37,9 @@ constexpr int kMaxFillWidth = 2048;
 // Tiles are filled a band of rows at a time, so that a frame's first sight of a copy fills little more
 // than the rows it shows.
 constexpr int kBandRows = 64;
+// A band of the copy is then a band of each of its tiles.
+static_assert(CopyTileSides(1).height % kBandRows == 0 && CopyTileSides(8).height % kBandRows == 0 &&
+              CopyTileSides(24).height % kBandRows == 0);
 
 } // namespace
 
@@ -49,6 +52,8 @@ struct CReducedCopies::Copy {
     CRasterImage image;
     int nBands = 1;              // per tile
     std::vector<uint8_t> filled; // per band of each tile, tile by tile
+    // Per band of kBandRows copy rows: every tile across filled, so that reads of it check nothing more.
+    std::vector<uint8_t> complete;
     uint64_t nLastUse = 0;
 };
 
@@ -121,6 +126,7 @@ CReducedCopies::Copy& CReducedCopies::CopyOf(int z, int px, int py, bool transpo
     copy->image.SetPreview(nullptr);
     copy->nBands = (copy->image.GetTileHeight() + kBandRows - 1) / kBandRows;
     copy->filled.assign(size_t(copy->image.GetTileCount()) * size_t(copy->nBands), 0);
+    copy->complete.assign(size_t((copy->image.GetHeight() + kBandRows - 1) / kBandRows), 0);
     m_pLast = copy.get();
     m_copies.push_back(std::move(copy));
     return *m_pLast;
@@ -128,12 +134,16 @@ CReducedCopies::Copy& CReducedCopies::CopyOf(int z, int px, int py, bool transpo
 
 void CReducedCopies::Fill(Copy& copy, int first, int last, int row)
 {
+    uint8_t& complete = copy.complete[size_t(row / kBandRows)];
+    if (complete)
+        return;
     const CRasterImage& image = copy.image;
     const int tileWidth = image.GetTileWidth();
     const int base = row / image.GetTileHeight() * image.GetTilesAcross();
     const int band = row % image.GetTileHeight() / kBandRows;
     const auto filled = [&](int c) { return copy.filled[size_t(base + c) * size_t(copy.nBands) + size_t(band)]; };
     const int c1 = last / tileWidth;
+    bool filledAny = false;
     for (int c = first / tileWidth; c <= c1;) {
         if (filled(c)) {
             ++c;
@@ -145,8 +155,15 @@ void CReducedCopies::Fill(Copy& copy, int first, int last, int row)
         while (end <= c1 && !filled(end) && (end - c + 1) * tileWidth <= kMaxFillWidth)
             ++end;
         FillBand(copy, base + c, end - c, band);
+        filledAny = true;
         c = end;
     }
+    if (!filledAny)
+        return;
+    bool all = true;
+    for (int c = 0; all && c < image.GetTilesAcross(); ++c)
+        all = filled(c);
+    complete = all;
 }
 
 void CReducedCopies::FillBand(Copy& copy, int index, int count, int band)

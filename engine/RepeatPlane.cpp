@@ -79,7 +79,10 @@ int64_t RepeatShift(int32_t numerator, int32_t denominator, int32_t size, int64_
     if (denominator == 0 || size <= 0)
         return 0;
     const double shift = std::trunc(double(numerator) * double(size) / double(denominator) * double(k) + 0.5);
-    // The shift is an integral double, so the remainder is exact whatever its magnitude.
+    // The shift is an integral double: below 2^62 it converts exactly and its integer remainder is
+    // fmod's, which costs a call per piece of a shifted row; beyond, fmod is exact whatever the magnitude.
+    if (std::abs(shift) < 0x1p62)
+        return FloorMod(int64_t(shift), size);
     double reduced = std::fmod(shift, double(size));
     if (reduced < 0)
         reduced += double(size);

@@ -64,6 +64,14 @@ public:
     // lie beyond the image (rotating modes on a non-square motif) is outside.
     int Map(int64_t& x, int64_t& y) const;
     RepeatPiece MapPiece(int64_t x, int64_t y) const;
+    // MapPiece(x, y) where the whole piece previous of row y ended: in the horizontal half drop every
+    // piece after the first starts at column 0 of the same image row, which saves mapping its shift.
+    RepeatPiece MapPieceAfter(const RepeatPiece& previous, int64_t x, int64_t y) const
+    {
+        if (m_nMode == 1 && previous.nOrientation == RepeatAlongRow)
+            return RepeatPiece{RepeatAlongRow, 0, previous.nImageY, m_nWidth};
+        return MapPiece(x, y);
+    }
 
     // Clips the span (x, y, count) to the plane; count 0 when nothing is left (x then unchanged).
     void ClipRow(int32_t& x, int32_t y, int32_t& count) const;
@@ -87,11 +95,18 @@ private:
 template <class PieceFn>
 void WalkRepeatSpan(const CRepeatPlane& plane, int64_t x, int64_t y, int64_t count, PieceFn&& piece)
 {
-    for (int64_t done = 0; done < count;) {
-        RepeatPiece next = plane.MapPiece(x + done, y);
-        next.nLength = std::min(next.nLength, count - done);
+    if (count <= 0)
+        return;
+    RepeatPiece next = plane.MapPiece(x, y);
+    for (int64_t done = 0;;) {
+        if (next.nLength >= count - done) {
+            next.nLength = count - done;
+            piece(static_cast<const RepeatPiece&>(next), done);
+            return;
+        }
         piece(static_cast<const RepeatPiece&>(next), done);
         done += next.nLength;
+        next = plane.MapPieceAfter(next, x + done, y);
     }
 }
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/RepeatPlane.h"
@@ -165,6 +168,69 @@ TEST(RepeatPlane, HugeCoordinatesAndShiftsStayExact)
     EXPECT_EQ(RepeatShift(1, 3, 100, 2), 67);
     EXPECT_EQ(RepeatShift(1, 0, 100, 5), 0);
     EXPECT_EQ(RepeatShift(-1, 2, 100, 1), 51); // trunc(-49.5) = -49, reduced into the width
+}
+
+// Walking a span gives every plane pixel in order, each where the model shows it, in pieces that keep
+// their image row or column: every mode, spans crossing many copies, far out and negative, every kind of
+// shift (none, exact, rounded, negative, beyond the width).
+TEST(RepeatPlane, WalkedSpansMatchTheModelPixelByPixel)
+{
+    const Geometry geometries[] = {{5, 3, 1, 2}, {7, 7, 1, 3}, {6, 4, -2, 5}, {9, 5, 17, 4}, {4, 6, 0, 0},
+                                   {1, 1, 1, 1}};
+    const int64_t origins[] = {-1000003, -13, -1, 0, 2, 999983, int64_t{INT32_MAX} - 5, int64_t{1} << 40};
+    for (const Geometry& g : geometries) {
+        for (int mode = 0; mode < kRepeatModeCount; ++mode) {
+            const CRepeatPlane plane(g.width, g.height, mode, true, g.num, g.den);
+            for (int64_t x : origins) {
+                for (int64_t y : origins) {
+                    const int64_t count = 6 * g.width + 5;
+                    int64_t expectedDone = 0;
+                    WalkRepeatSpan(plane, x, y, count, [&](const RepeatPiece& piece, int64_t done) {
+                        auto where = [&] {
+                            return ::testing::Message() << g.width << "x" << g.height << " " << g.num << "/"
+                                                        << g.den << " mode " << mode << " at " << x << ","
+                                                        << y << " done " << done;
+                        };
+                        ASSERT_EQ(done, expectedDone) << where();
+                        ASSERT_GE(piece.nLength, 1) << where();
+                        ASSERT_LE(done + piece.nLength, count) << where();
+                        for (int64_t i = 0; i < piece.nLength; ++i) {
+                            const auto at = ref::Map(mode, true, g.width, g.height, g.num, g.den, x + done + i, y);
+                            if (piece.nOrientation == RepeatOutside)
+                                ASSERT_FALSE(at.has_value()) << where() << " i " << i;
+                            else
+                                ASSERT_EQ(at, std::optional(Along(piece, i))) << where() << " i " << i;
+                        }
+                        expectedDone = done + piece.nLength;
+                    });
+                    ASSERT_EQ(expectedDone, count) << "mode " << mode << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// The shift as documented, reduced by the floating remainder, which is exact for any integral double:
+// the integer remainder must give the same for every shift, below 2^62 and beyond.
+TEST(RepeatPlane, ShiftIsTheDocumentedRoundingReducedExactly)
+{
+    const int32_t sizes[] = {1, 3, 999, 60000, 65536, INT32_MAX};
+    const std::pair<int32_t, int32_t> ratios[] = {{1, 2}, {1, 3}, {2, 7}, {-1, 2}, {-5, 3}, {INT32_MAX, 1},
+                                                   {INT32_MIN, 3}, {1, INT32_MAX}, {7, -4}};
+    const int64_t ks[] = {0, 1, 2, 3, 1001, int64_t{1} << 31, (int64_t{1} << 40) + 3, (int64_t{1} << 53) + 1,
+                          int64_t{1} << 62, INT64_MAX};
+    for (int32_t size : sizes) {
+        for (const auto& [num, den] : ratios) {
+            for (int64_t k : ks) {
+                const double shift = std::trunc(double(num) * double(size) / double(den) * double(k) + 0.5);
+                double expected = std::fmod(shift, double(size));
+                if (expected < 0)
+                    expected += double(size);
+                EXPECT_EQ(RepeatShift(num, den, size, k), int64_t(expected))
+                    << num << "/" << den << " of " << size << " row " << k;
+            }
+        }
+    }
 }
 
 TEST(RepeatPlane, ExtentFollowsModeAndFlag)

@@ -5,7 +5,8 @@
 // second.
 //
 // Zoomed-out benchmarks also print the first frame after a write to the layer (cold_ms, x_cold against
-// the reference's median), which makes the reduced copies the later frames read.
+// the reference's median), which makes the reduced copies the later frames read, and the same first
+// frame right after one at half the zoom (stepped_ms, x_stepped against cold_ms).
 //
 // Goals: four 1-bit separations in at most 5 ms per frame; at least 400 megapixels per second for a
 // 24-bit layer blended over another; zoomed out, a frame of a 1-bit layer at 1:64 within 1.2x of 1:16,
@@ -104,16 +105,32 @@ void RunAgainst(benchmark::State& state, const char* ratio, const std::function<
 // RunAgainst for a zoomed-out frame, which reads reduced copies of the layer made by the first frame at
 // its zoom: first one frame right after a write to the layer (as after an edit: the copies are gone),
 // shown as cold_ms and, against the reference's median, x_cold.
+// With a finer frame (zoom / 2), also the first frame at the zoom right after the finer one, both after a
+// write, as when zooming out step by step (stepped_ms, x_stepped against cold_ms).
 void RunZoomedAgainst(benchmark::State& state, const char* ratio, CRasterImage& layer,
-                      const std::function<void()>& frame, const std::function<void()>& reference)
+                      const std::function<void()>& frame, const std::function<void()>& reference,
+                      const std::function<void()>& finer = nullptr)
 {
-    uint32_t value = 0;
-    layer.GetPixel(value, 0, 0);
-    layer.PutPixel(value, 0, 0);
+    const auto write = [&] {
+        uint32_t value = 0;
+        layer.GetPixel(value, 0, 0);
+        layer.PutPixel(value, 0, 0);
+    };
+    write();
     const double cold = Seconds(frame);
+    double stepped = 0;
+    if (finer) {
+        write();
+        finer();
+        stepped = Seconds(frame);
+    }
     RunAgainst(state, ratio, frame, reference);
     state.counters["cold_ms"] = cold * 1e3;
     state.counters["x_cold"] = cold * 1e3 / state.counters["ref_ms"];
+    if (finer) {
+        state.counters["stepped_ms"] = stepped * 1e3;
+        state.counters["x_stepped"] = stepped / cold;
+    }
 }
 
 void MemcpyScreen(Screen& screen, std::vector<uint8_t>& copy)
@@ -251,7 +268,8 @@ void BM_ZoomedOutOneBitLayer(benchmark::State& state)
     Screen screen;
     RunZoomedAgainst(
         state, "x_zoom16", *layer, [&] { Blit(*layer, screen, kScreenWidth * zoom, kScreenHeight * zoom, 1, BlendOnWhite); },
-        [&] { Blit(*layer, screen, kScreenWidth * 16, kScreenHeight * 16, 1, BlendOnWhite); });
+        [&] { Blit(*layer, screen, kScreenWidth * 16, kScreenHeight * 16, 1, BlendOnWhite); },
+        [&] { Blit(*layer, screen, kScreenWidth * zoom / 2, kScreenHeight * zoom / 2, 1, BlendOnWhite); });
     SetPixelRate(state, double(kScreenWidth) * kScreenHeight);
 }
 BENCHMARK(BM_ZoomedOutOneBitLayer)->Arg(1)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
@@ -266,7 +284,8 @@ void BM_ZoomedOutRotatingLayer(benchmark::State& state)
     Screen screen;
     RunZoomedAgainst(
         state, "x_zoom2", *layer, [&] { Blit(*layer, screen, kScreenWidth * zoom, kScreenHeight * zoom, 4, BlendOnWhite); },
-        [&] { Blit(*layer, screen, kScreenWidth * 2, kScreenHeight * 2, 4, BlendOnWhite); });
+        [&] { Blit(*layer, screen, kScreenWidth * 2, kScreenHeight * 2, 4, BlendOnWhite); },
+        [&] { Blit(*layer, screen, kScreenWidth * zoom / 2, kScreenHeight * zoom / 2, 4, BlendOnWhite); });
     SetPixelRate(state, double(kScreenWidth) * kScreenHeight);
 }
 BENCHMARK(BM_ZoomedOutRotatingLayer)->Arg(2)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);

@@ -166,54 +166,136 @@ void CReducedCopies::Fill(Copy& copy, int first, int last, int row)
     complete = all;
 }
 
+bool CReducedCopies::Holds(const Copy& copy, int64_t column, int64_t row, int step, int across, int down) const
+{
+    const CRasterImage& image = copy.image;
+    const int64_t tileWidth = image.GetTileWidth();
+    const int64_t tileHeight = image.GetTileHeight();
+    const int64_t c0 = column / tileWidth;
+    const int64_t c1 = (column + int64_t{step} * (across - 1)) / tileWidth;
+    for (int b = 0; b < down; ++b) {
+        const int64_t r = row + int64_t{step} * b;
+        if (copy.complete[size_t(r / kBandRows)])
+            continue;
+        const int64_t base = r / tileHeight * image.GetTilesAcross();
+        const int64_t band = r % tileHeight / kBandRows;
+        for (int64_t c = c0; c <= c1; ++c) {
+            if (!copy.filled[size_t(base + c) * size_t(copy.nBands) + size_t(band)])
+                return false;
+        }
+    }
+    return true;
+}
+
+CReducedCopies::Copy* CReducedCopies::FinerCopyFor(Copy& copy, int index, int band)
+{
+    const CRasterTile& tile = copy.image.GetTile(index);
+    const int column = tile.m_nFirstColumn;
+    const int row = tile.m_nFirstRow + band * kBandRows;
+    const int across = tile.m_nWidth;
+    const int down = std::min(kBandRows, tile.m_nRows - band * kBandRows);
+    Copy* best = nullptr;
+    for (const std::unique_ptr<Copy>& finer : m_copies) {
+        const int z = finer->z;
+        // Same orientation, a step dividing this one's, the same phase: every pixel of this copy is one of
+        // the finer copy's, ratio pixels apart along its rows and columns.
+        if (finer->bTransposed != copy.bTransposed || z >= copy.z || copy.z % z != 0 || copy.px % z != finer->px ||
+            copy.py % z != finer->py || (best && best->z > z))
+            continue;
+        const int ratio = copy.z / z;
+        if (Holds(*finer, FinerColumn(copy, *finer) + int64_t{ratio} * column,
+                  FinerRow(copy, *finer) + int64_t{ratio} * row, ratio, across, down))
+            best = finer.get();
+    }
+    return best;
+}
+
+int CReducedCopies::FinerColumn(const Copy& copy, const Copy& finer)
+{
+    return (copy.bTransposed ? copy.py - finer.py : copy.px - finer.px) / finer.z;
+}
+
+int CReducedCopies::FinerRow(const Copy& copy, const Copy& finer)
+{
+    return (copy.bTransposed ? copy.px - finer.px : copy.py - finer.py) / finer.z;
+}
+
 void CReducedCopies::FillBand(Copy& copy, int index, int count, int band)
+{
+    // Zooming out step by step, the tiles a finer copy holds are read sparsely from it, for far less than
+    // the image's own tiles cost; the others together from the image.
+    for (int k = 0; k < count;) {
+        Copy* finer = FinerCopyFor(copy, index + k, band);
+        int end = k + 1;
+        while (end < count && FinerCopyFor(copy, index + end, band) == finer)
+            ++end;
+        FillTiles(copy, index + k, end - k, band, finer);
+        k = end;
+    }
+    for (int k = 0; k < count; ++k)
+        copy.filled[size_t(index + k) * size_t(copy.nBands) + size_t(band)] = 1;
+}
+
+void CReducedCopies::FillTiles(Copy& copy, int index, int count, int band, Copy* finer)
 {
     const CRasterTile& tile = copy.image.GetTile(index);
     const CRasterTile& last = copy.image.GetTile(index + count - 1);
-    const int z = copy.z;
-    const int p = m_source.GetBitsPerPixel() == 24 ? 3 : 1;
     const int width = last.m_nFirstColumn + last.m_nWidth - tile.m_nFirstColumn;
     const int top = tile.m_nFirstRow + band * kBandRows;
     const int height = std::min(kBandRows, tile.m_nRows - band * kBandRows);
-    // Image pixels (x0 + z a, y0 + z b), a < across, b < down, sampled a block of image rows b at a time.
+    const int left = tile.m_nFirstColumn;
+    if (finer) {
+        const int ratio = copy.z / finer->z;
+        Sample(finer->image, FinerColumn(copy, *finer) + int64_t{ratio} * left,
+               FinerRow(copy, *finer) + int64_t{ratio} * top, ratio, width, height, false, copy, left, top);
+        m_nFinerFills += uint64_t(count);
+        return;
+    }
+    // The image's pixels (x0 + z a, y0 + z b); a transposed copy's rows run down the image's columns.
+    const int z = copy.z;
     const bool t = copy.bTransposed;
-    const int across = t ? height : width;
-    const int down = t ? width : height;
-    const int64_t x0 = copy.px + int64_t{z} * (t ? top : tile.m_nFirstColumn);
-    const int64_t y0 = copy.py + int64_t{z} * (t ? tile.m_nFirstColumn : top);
+    const int64_t x0 = copy.px + int64_t{z} * (t ? top : left);
+    const int64_t y0 = copy.py + int64_t{z} * (t ? left : top);
+    Sample(m_source, x0, y0, z, t ? height : width, t ? width : height, t, copy, left, top);
+}
+
+void CReducedCopies::Sample(CRasterImage& from, int64_t x0, int64_t y0, int step, int across, int down,
+                            bool transpose, Copy& copy, int left, int top)
+{
+    const int p = m_source.GetBitsPerPixel() == 24 ? 3 : 1;
+    const int width = transpose ? down : across;
+    const int height = transpose ? across : down;
     const size_t rowBytes = size_t(across) * p;
     // Scratch of this fill only: an image's copies keep no memory beyond their tiles.
     std::vector<int64_t> offsets(static_cast<size_t>(across));
     for (int a = 0; a < across; ++a)
-        offsets[size_t(a)] = int64_t{a} * z;
+        offsets[size_t(a)] = int64_t{a} * step;
     const int block = int(std::clamp<size_t>(kFillBytes / rowBytes, 1, kFillRows));
     std::vector<int64_t> rows(static_cast<size_t>(block));
     std::vector<uint8_t> buffer(rowBytes * size_t(block));
-    std::vector<uint8_t> transposed(t ? size_t(width) * height * p : 0);
-    // The motif alone, in image coordinates; this access reads the image's own tiles.
-    CRepeatAccess access(m_source, CRepeatPlane(m_source.GetWidth(), m_source.GetHeight(), 0, false, 1, 1));
+    std::vector<uint8_t> transposed(transpose ? size_t(width) * height * p : 0);
+    // The motif alone, in its own coordinates; this access reads the tiles of the image sampled.
+    CRepeatAccess access(from, CRepeatPlane(from.GetWidth(), from.GetHeight(), 0, false, 1, 1));
     for (int b0 = 0; b0 < down; b0 += block) {
         const int m = std::min(block, down - b0);
         for (int r = 0; r < m; ++r)
-            rows[size_t(r)] = y0 + int64_t{z} * (b0 + r);
-        access.GetSampleRows(x0, rows.data(), m, int64_t{z} * (across - 1) + 1, offsets.data(), across,
+            rows[size_t(r)] = y0 + int64_t{step} * (b0 + r);
+        access.GetSampleRows(x0, rows.data(), m, int64_t{step} * (across - 1) + 1, offsets.data(), across,
                              buffer.data(), rowBytes);
         for (int r = 0; r < m; ++r) {
             const uint8_t* samples = buffer.data() + size_t(r) * rowBytes;
-            if (!t) {
-                copy.image.PutRowSpan(samples, top + b0 + r, tile.m_nFirstColumn, width);
+            if (!transpose) {
+                copy.image.PutRowSpan(samples, top + b0 + r, left, width);
                 continue;
             }
-            // Image row b0 + r is copy column b0 + r.
+            // Sampled row b0 + r is copy column b0 + r.
             for (int a = 0; a < across; ++a)
                 std::memcpy(transposed.data() + (size_t(a) * width + size_t(b0 + r)) * p, samples + size_t(a) * p,
                             size_t(p));
         }
     }
-    for (int a = 0; t && a < height; ++a)
-        copy.image.PutRowSpan(transposed.data() + size_t(a) * width * p, top + a, tile.m_nFirstColumn, width);
-    for (int k = 0; k < count; ++k)
-        copy.filled[size_t(index + k) * size_t(copy.nBands) + size_t(band)] = 1;
+    for (int a = 0; transpose && a < height; ++a)
+        copy.image.PutRowSpan(transposed.data() + size_t(a) * width * p, top + a, left, width);
 }
 
 } // namespace corvale

@@ -40,6 +40,8 @@ public:
     void GetColumnSamples(int z, int64_t x, int64_t y, int direction, int32_t count, uint8_t* out);
 
     int CopyCount() const { return int(m_copies.size()); }
+    // Bands of tiles of the copies filled from a finer copy rather than from the image.
+    uint64_t FinerFills() const { return m_nFinerFills; }
 
 private:
     struct Copy;
@@ -51,11 +53,25 @@ private:
     void Fill(Copy& copy, int first, int last, int row);
     // Fills one band of rows of count tiles of one tile row, from tile index on.
     void FillBand(Copy& copy, int index, int count, int band);
+    // The same from the finer copy given, else from the image.
+    void FillTiles(Copy& copy, int index, int count, int band, Copy* finer);
+    // Whether the copy holds its pixels (column + step a, row + step b), a < across, b < down.
+    bool Holds(const Copy& copy, int64_t column, int64_t row, int step, int across, int down) const;
+    // The coarsest finer copy holding every pixel of a band of a tile of the copy, if any.
+    Copy* FinerCopyFor(Copy& copy, int index, int band);
+    // Where copy pixel (0, 0) lies in the finer copy.
+    static int FinerColumn(const Copy& copy, const Copy& finer);
+    static int FinerRow(const Copy& copy, const Copy& finer);
+    // Writes from's pixels (x0 + step a, y0 + step b), a < across, b < down, into the copy from (left,
+    // top) on, at (a, b) or, transposed, at (b, a).
+    void Sample(CRasterImage& from, int64_t x0, int64_t y0, int step, int across, int down, bool transpose,
+                Copy& copy, int left, int top);
 
     CRasterImage& m_source;
     std::vector<std::unique_ptr<Copy>> m_copies;
     Copy* m_pLast = nullptr; // the copy read last
     uint64_t m_nUses = 0;
+    uint64_t m_nFinerFills = 0;
 };
 
 } // namespace corvale

@@ -224,6 +224,72 @@ TEST_F(ReducedCopies, MorePhasesThanCopiesKept)
     }
 }
 
+// Zooming out step by step, copies are filled from the finer copies of the frames before wherever these
+// hold the pixels: frames over part of the one before (the finer copy partly filled), phases that match
+// and phases that do not, a finer copy dropped before the next frame, and a budget that sends the finer
+// copies to the swap file.
+TEST_F(ReducedCopies, CopiesFilledFromFinerCopiesZoomingOutStepByStep)
+{
+    std::mt19937 rng(31);
+    struct Case {
+        int bits, w, h, mode;
+        std::vector<int> steps;
+        bool dropFiner;
+        uint64_t budget;
+    } cases[] = {
+        {1, 3100, 3100, 1, {4, 8, 16, 32}, false, 0},   {1, 3100, 3100, 4, {4, 12, 24}, false, 0},
+        {8, 800, 700, 17, {4, 8, 16}, false, 0},        {24, 560, 560, 7, {5, 10, 20}, false, 0},
+        {8, 800, 800, 4, {4, 8, 16}, false, 0},         {8, 800, 800, 4, {4, 8, 24}, true, 0},          {1, 3100, 2300, 2, {4, 8, 16}, false, 24 * 1024},
+        {24, 560, 450, 13, {6, 12, 24}, false, 48 * 1024},
+    };
+    uint64_t finer = 0;
+    for (const Case& c : cases) {
+        if (c.budget)
+            InitCache(c.budget, 0);
+        auto image = RandomImage(c.w, c.h, c.bits, 2, 0, 0, rng);
+        image->m_nRepeatShiftNum = 1;
+        image->m_nRepeatShiftDen = 3;
+        uint64_t fills = 0;
+        for (int round = 0; round < 3; ++round) {
+            // Each frame shows more of the plane than the one before, from the plane's origin or just
+            // beside it, where the phases of a copy and of the finer copy it is filled from differ.
+            const int sx = round == 0 ? 0 : 1 + int(rng() % 3);
+            const int sy = round == 0 ? 0 : 1 + int(rng() % 3);
+            // A tile of a copy is filled from a finer copy only where that holds all of it: large enough
+            // frames for the copies' tiles of each depth.
+            int size = c.bits == 1 ? 150 : c.bits == 8 ? 200 : 120;
+            for (int z : c.steps) {
+                Frame f{c.mode, z, sx, sy, size, size};
+                if (const auto extent = ref::Extent(c.mode, true, c.w, c.h)) {
+                    f.sx = std::min<int>(f.sx, int(extent->first) - 1);
+                    f.sy = std::min<int>(f.sy, int(extent->second) - 1);
+                    f.dw = std::min<int>(f.dw, int((extent->first - f.sx) / z));
+                    f.dh = std::min<int>(f.dh, int((extent->second - f.sy) / z));
+                }
+                EXPECT_EQ(Draw(*image, f), Expected(*image, f)) << Describe(*image, f);
+                size = size * 3 / 2;
+                if (c.dropFiner) {
+                    // Phases of another step take every place kept.
+                    for (int k = 0; k < CReducedCopies::kMaxCopies; ++k)
+                        Draw(*image, Frame{0, 11, k, 0, 3, 3});
+                }
+            }
+            // A write drops them all; the next round starts afresh.
+            fills += image->GetReducedCopies().FinerFills();
+            uint32_t value = 0;
+            image->GetPixel(value, 1, 1);
+            image->PutPixel(value ^ 1, 1, 1);
+        }
+        if (c.dropFiner)
+            EXPECT_EQ(fills, 0u) << c.bits << " bits mode " << c.mode;
+        else
+            EXPECT_GT(fills, 0u) << c.bits << " bits mode " << c.mode;
+        finer += fills;
+        EXPECT_TRUE(test::RingIsSound());
+    }
+    EXPECT_GT(finer, 20u);
+}
+
 struct Write {
     const char* name;
     std::function<void(CRasterImage& image, std::mt19937& rng, const std::string& folder)> apply;

@@ -83,6 +83,12 @@ double MedianSeconds(const std::function<void()>& frame, int runs = 9)
     return times[size_t(runs / 2)];
 }
 
+double Median(std::vector<double> times)
+{
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
+}
+
 // Runs the benchmark's frames, times the reference before and after them, and prints the ratio of the
 // frame's median to the reference's.
 void RunAgainst(benchmark::State& state, const char* ratio, const std::function<void()>& frame,
@@ -95,8 +101,7 @@ void RunAgainst(benchmark::State& state, const char* ratio, const std::function<
         benchmark::ClobberMemory();
     }
     const double after = MedianSeconds(reference);
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    const double median = times[times.size() / 2];
+    const double median = Median(times);
     state.counters["ms/frame"] = median * 1e3;
     state.counters["ref_ms"] = std::min(before, after) * 1e3;
     state.counters[ratio] = median / std::min(before, after);
@@ -104,7 +109,9 @@ void RunAgainst(benchmark::State& state, const char* ratio, const std::function<
 
 // RunAgainst for a zoomed-out frame, which reads reduced copies of the layer made by the first frame at
 // its zoom: first one frame right after a write to the layer (as after an edit: the copies are gone),
-// shown as cold_ms and, against the reference's median, x_cold.
+// shown as cold_ms and, against the reference's median, x_cold. Frames and reference frames alternate
+// (the reference not counted in the benchmark's own time), so that on a shared machine both see the
+// same load and clock.
 // With a finer frame (zoom / 2), also the first frame at the zoom right after the finer one, both after a
 // write, as when zooming out step by step (stepped_ms, x_stepped against cold_ms).
 void RunZoomedAgainst(benchmark::State& state, const char* ratio, CRasterImage& layer,
@@ -124,7 +131,21 @@ void RunZoomedAgainst(benchmark::State& state, const char* ratio, CRasterImage& 
         finer();
         stepped = Seconds(frame);
     }
-    RunAgainst(state, ratio, frame, reference);
+    reference();
+    std::vector<double> times;
+    std::vector<double> references;
+    for (auto _ : state) {
+        times.push_back(Seconds(frame));
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        references.push_back(Seconds(reference));
+        state.ResumeTiming();
+    }
+    const double median = Median(times);
+    const double referenceMedian = Median(references);
+    state.counters["ms/frame"] = median * 1e3;
+    state.counters["ref_ms"] = referenceMedian * 1e3;
+    state.counters[ratio] = median / referenceMedian;
     state.counters["cold_ms"] = cold * 1e3;
     state.counters["x_cold"] = cold * 1e3 / state.counters["ref_ms"];
     if (finer) {

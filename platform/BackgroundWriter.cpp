@@ -1,5 +1,6 @@
 #include "platform/BackgroundWriter.h"
 
+#include <new>
 #include <utility>
 
 namespace corvale {
@@ -20,34 +21,33 @@ CBackgroundWriter::~CBackgroundWriter()
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_bStop = true;
     }
-    m_changed.notify_all();
+    m_queuedChanged.notify_one();
     m_thread.join();
 }
 
 void CBackgroundWriter::WaitIdle(std::unique_lock<std::mutex>& lock)
 {
-    m_changed.wait(lock, [this] { return !m_bBusy; });
+    m_writtenChanged.wait(lock, [this] { return m_queue.empty() && !m_bBusy; });
 }
 
 std::unique_ptr<uint8_t[]> CBackgroundWriter::Write(std::unique_ptr<uint8_t[]> buffer, size_t count,
                                                     size_t capacity)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    WaitIdle(lock);
+    m_writtenChanged.wait(lock, [this] { return m_queue.size() < kDepth || m_error; });
     if (m_error)
         std::rethrow_exception(m_error);
-    std::unique_ptr<uint8_t[]> next = std::move(m_pSpare);
-    if (!next || m_nSpareCapacity != capacity) {
-        lock.unlock();
-        next = std::make_unique<uint8_t[]>(capacity);
-        lock.lock();
+    std::unique_ptr<uint8_t[]> next;
+    while (!next && !m_spares.empty()) {
+        if (m_spares.back().capacity == capacity)
+            next = std::move(m_spares.back().buffer);
+        m_spares.pop_back();
     }
-    m_pQueued = std::move(buffer);
-    m_nQueued = count;
-    m_nQueuedCapacity = capacity;
-    m_bBusy = true;
+    m_queue.push_back(Job{std::move(buffer), count, capacity});
     lock.unlock();
-    m_changed.notify_all();
+    m_queuedChanged.notify_one();
+    if (!next)
+        next = std::make_unique<uint8_t[]>(capacity);
     return next;
 }
 
@@ -63,18 +63,19 @@ void CBackgroundWriter::Run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_bBusy || m_bStop; });
+        m_queuedChanged.wait(lock, [this] { return !m_queue.empty() || m_bStop; });
         if (m_bStop)
             return;
-        std::unique_ptr<uint8_t[]> buffer = std::move(m_pQueued);
-        const size_t count = m_nQueued;
+        Job job = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_bBusy = true;
         const bool failed = m_error != nullptr;
         lock.unlock();
         std::exception_ptr error;
         if (!failed) {
             try {
-                m_file.Write(buffer.get(), count);
-                m_nSinceWriteBack += count;
+                m_file.Write(job.buffer.get(), job.count);
+                m_nSinceWriteBack += job.count;
                 if (m_nSinceWriteBack >= kWriteBackStep) {
                     m_file.StartWriteBack();
                     m_nSinceWriteBack = 0;
@@ -86,10 +87,15 @@ void CBackgroundWriter::Run()
         lock.lock();
         if (error)
             m_error = error;
-        m_pSpare = std::move(buffer);
-        m_nSpareCapacity = m_nQueuedCapacity;
         m_bBusy = false;
-        m_changed.notify_all();
+        try {
+            m_spares.push_back(std::move(job));
+        } catch (const std::bad_alloc&) {
+            // The buffer goes; the caller allocates another.
+        }
+        lock.unlock();
+        m_writtenChanged.notify_one();
+        lock.lock();
     }
 }
 

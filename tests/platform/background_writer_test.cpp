@@ -17,8 +17,10 @@ namespace {
 
 constexpr size_t kCapacity = 64 * 1024;
 
-// Buffers of random lengths, each filled as soon as it is handed back: the
-// file holds them in order, as a model string of the same bytes says, and
+// Buffers of random lengths, each filled as soon as it is handed back, with
+// the capacity changing between runs of them (a buffer handed back always has
+// the capacity asked for, which the scribbling checks under the sanitizer):
+// the file holds them in order, as a model string of the same bytes says, and
 // direct writes after Finish follow them.
 TEST(BackgroundWriter, BuffersReachTheFileInOrder)
 {
@@ -30,16 +32,22 @@ TEST(BackgroundWriter, BuffersReachTheFileInOrder)
     std::mt19937 random(3);
     {
         CBackgroundWriter writer(file);
-        auto buffer = std::make_unique<uint8_t[]>(kCapacity);
+        const size_t capacities[] = {kCapacity, kCapacity / 4, kCapacity, 3 * kCapacity / 2};
+        size_t capacity = capacities[0];
+        auto buffer = std::make_unique<uint8_t[]>(capacity);
         for (int i = 0; i < 300; ++i) {
-            const size_t count = 1 + random() % kCapacity;
+            if (capacities[size_t(i / 75)] != capacity) {
+                capacity = capacities[size_t(i / 75)];
+                buffer = std::make_unique<uint8_t[]>(capacity);
+            }
+            const size_t count = 1 + random() % capacity;
             for (size_t k = 0; k < count; ++k)
                 buffer[k] = uint8_t(i * 31 + k * 7);
             expected.append(reinterpret_cast<const char*>(buffer.get()), count);
-            buffer = writer.Write(std::move(buffer), count, kCapacity);
+            buffer = writer.Write(std::move(buffer), count, capacity);
             ASSERT_TRUE(buffer);
             // Scribbled over at once: the bytes queued must already be apart.
-            std::memset(buffer.get(), 0xEE, kCapacity);
+            std::memset(buffer.get(), 0xEE, capacity);
         }
         writer.Finish();
     }
@@ -51,8 +59,9 @@ TEST(BackgroundWriter, BuffersReachTheFileInOrder)
 }
 
 // Writes into a device that is always full: the failure comes back from a
-// later Write or from Finish as the file layer's own exception, every later
-// call reports it again, and the writer still ends cleanly.
+// later Write (at the latest once the queue has been full twice over) or from
+// Finish as the file layer's own exception, every later call reports it
+// again, and the writer still ends cleanly.
 TEST(BackgroundWriter, FailedWriteIsRaisedInTheCaller)
 {
     CFile full("/dev/full", CFile::modeWrite);
@@ -60,7 +69,7 @@ TEST(BackgroundWriter, FailedWriteIsRaisedInTheCaller)
     auto buffer = std::make_unique<uint8_t[]>(kCapacity);
     int raised = 0;
     int cause = -1;
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < CBackgroundWriter::kDepth + 2; ++i) {
         try {
             buffer = writer.Write(std::move(buffer), kCapacity, kCapacity);
         } catch (const CFileException& e) {

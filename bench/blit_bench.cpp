@@ -5,8 +5,9 @@
 // second.
 //
 // Zoomed-out benchmarks also print the first frame after a write to the layer (cold_ms, x_cold against
-// the reference's median), which makes the reduced copies the later frames read, and the same first
-// frame right after one at half the zoom (stepped_ms, x_stepped against cold_ms).
+// the reference's median), which reads the layer directly, the second (fill_ms, x_fill against the
+// reference's median), which makes the reduced copies the later frames read, and the same second frame
+// right after two at half the zoom (stepped_ms, x_stepped against fill_ms), filled from their copies.
 //
 // Goals: four 1-bit separations in at most 5 ms per frame; at least 400 megapixels per second for a
 // 24-bit layer blended over another; zoomed out, a frame of a 1-bit layer at 1:64 within 1.2x of 1:16,
@@ -107,13 +108,13 @@ void RunAgainst(benchmark::State& state, const char* ratio, const std::function<
     state.counters[ratio] = median / std::min(before, after);
 }
 
-// RunAgainst for a zoomed-out frame, which reads reduced copies of the layer made by the first frame at
-// its zoom: first one frame right after a write to the layer (as after an edit: the copies are gone),
-// shown as cold_ms and, against the reference's median, x_cold. Frames and reference frames alternate
-// (the reference not counted in the benchmark's own time), so that on a shared machine both see the
-// same load and clock.
-// With a finer frame (zoom / 2), also the first frame at the zoom right after the finer one, both after a
-// write, as when zooming out step by step (stepped_ms, x_stepped against cold_ms).
+// RunAgainst for a zoomed-out frame, which reads reduced copies of the layer made by the second frame at
+// its zoom: first the two frames right after a write to the layer (as after an edit: the copies are
+// gone), shown as cold_ms (read from the layer) and fill_ms (filling the copies), each also against the
+// reference's median (x_cold, x_fill). Frames and reference frames alternate (the reference not counted
+// in the benchmark's own time), so that on a shared machine both see the same load and clock.
+// With a finer frame (zoom / 2), also the second frame at the zoom right after two finer ones, all after
+// a write, as when zooming out step by step (stepped_ms, x_stepped against fill_ms).
 void RunZoomedAgainst(benchmark::State& state, const char* ratio, CRasterImage& layer,
                       const std::function<void()>& frame, const std::function<void()>& reference,
                       const std::function<void()>& finer = nullptr)
@@ -125,10 +126,13 @@ void RunZoomedAgainst(benchmark::State& state, const char* ratio, CRasterImage& 
     };
     write();
     const double cold = Seconds(frame);
+    const double fill = Seconds(frame);
     double stepped = 0;
     if (finer) {
         write();
         finer();
+        finer();
+        frame();
         stepped = Seconds(frame);
     }
     reference();
@@ -147,10 +151,12 @@ void RunZoomedAgainst(benchmark::State& state, const char* ratio, CRasterImage& 
     state.counters["ref_ms"] = referenceMedian * 1e3;
     state.counters[ratio] = median / referenceMedian;
     state.counters["cold_ms"] = cold * 1e3;
-    state.counters["x_cold"] = cold * 1e3 / state.counters["ref_ms"];
+    state.counters["x_cold"] = cold / referenceMedian;
+    state.counters["fill_ms"] = fill * 1e3;
+    state.counters["x_fill"] = fill / referenceMedian;
     if (finer) {
         state.counters["stepped_ms"] = stepped * 1e3;
-        state.counters["x_stepped"] = stepped / cold;
+        state.counters["x_stepped"] = stepped / fill;
     }
 }
 

@@ -61,6 +61,14 @@ CReducedCopies::CReducedCopies(CRasterImage& source) : m_source(source) {}
 
 CReducedCopies::~CReducedCopies() = default;
 
+bool CReducedCopies::AskedBefore(int z)
+{
+    if (std::find(m_asked.begin(), m_asked.end(), z) != m_asked.end())
+        return true;
+    m_asked.push_back(z);
+    return false;
+}
+
 // Image pixels fit 32 bits, whose divisions cost less; a frame makes several per piece.
 void CReducedCopies::GetRowSamples(int z, int64_t x, int64_t y, int direction, int32_t count, uint8_t* out)
 {

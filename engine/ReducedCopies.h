@@ -39,6 +39,11 @@ public:
     // The same for the pixels (x, y + direction z k).
     void GetColumnSamples(int z, int64_t x, int64_t y, int direction, int32_t count, uint8_t* out);
 
+    // Records that a frame at step z asks for copies; whether one did before since the copies were
+    // dropped. The first such frame after a write reads the image directly, as fast as without copies,
+    // instead of paying for filling them: an edit repaints once, and only a frame after that fills.
+    bool AskedBefore(int z);
+
     int CopyCount() const { return int(m_copies.size()); }
     // Bands of tiles of the copies filled from a finer copy rather than from the image.
     uint64_t FinerFills() const { return m_nFinerFills; }
@@ -72,6 +77,7 @@ private:
     Copy* m_pLast = nullptr; // the copy read last
     uint64_t m_nUses = 0;
     uint64_t m_nFinerFills = 0;
+    std::vector<int> m_asked; // steps frames asked for
 };
 
 } // namespace corvale

@@ -45,8 +45,9 @@ public:
                        int32_t n, uint8_t* buffer, size_t stride);
     // For callers whose sampled rows lie step plane rows apart: from here on, a GetSampleRows call whose
     // offsets also lie step apart reads the image's reduced copies (ReducedCopies.h) when the step is
-    // large enough for them to pay; the pixels are the same.
-    void UseReducedCopies(int step) { m_nCopyStep = step; }
+    // large enough for them to pay and a caller asked for that step before since the copies were last
+    // dropped; the pixels are the same.
+    void UseReducedCopies(int step);
 
 private:
     // Where samples nFirst to nFirst + nCount - 1 of a piece lie: at image column (or, down a column,

@@ -73,6 +73,11 @@ bool StepsBy(const int64_t* offsets, int32_t n, int step)
 
 } // namespace
 
+void CRepeatAccess::UseReducedCopies(int step)
+{
+    m_nCopyStep = step >= CReducedCopies::kMinStep && m_image.GetReducedCopies().AskedBefore(step) ? step : 0;
+}
+
 void CRepeatAccess::GetSamples(int64_t x, int64_t y, int64_t count, const int64_t* offsets, int32_t n,
                                uint8_t* buffer)
 {

@@ -121,9 +121,9 @@ std::string Describe(const CRasterImage& image, const Frame& f)
            std::to_string(f.sy) + " " + std::to_string(f.dw) + "x" + std::to_string(f.dh);
 }
 
-// Random motifs in every mode at steps 2 to 13; each frame is drawn twice (the second reads copies made
-// by the first) and a third time after the copies' tiles had to make room. Returns how many frames
-// read copies.
+// Random motifs in every mode at steps 2 to 13; each frame is drawn three times (the second makes the
+// copies the third reads, unless an earlier frame at the step made them already) and a fourth time
+// after the copies' tiles had to make room. Returns how many frames read copies.
 int FramesAgainstTheModel(uint32_t seed, int motifs)
 {
     std::mt19937 rng(seed);
@@ -143,6 +143,7 @@ int FramesAgainstTheModel(uint32_t seed, int motifs)
             const std::vector<uint32_t> expected = Expected(*image, f);
             const int before = image->GetReducedCopies().CopyCount();
             EXPECT_EQ(Draw(*image, f), expected) << Describe(*image, f);
+            EXPECT_EQ(Draw(*image, f), expected) << "second: " << Describe(*image, f);
             const int copies = image->GetReducedCopies().CopyCount();
             if (z < CReducedCopies::kMinStep) {
                 EXPECT_EQ(copies, before) << "made copies: " << Describe(*image, f);
@@ -150,9 +151,11 @@ int FramesAgainstTheModel(uint32_t seed, int motifs)
                 copied += copies > 0 ? 1 : 0;
             }
             EXPECT_EQ(Draw(*image, f), expected) << "again: " << Describe(*image, f);
-            // Another image's frame takes the cache's room.
+            // Another image's frames (the second making its copies) take the cache's room.
             auto other = RandomImage(w, h, bits, 1, 0, 0, rng);
-            Draw(*other, RandomFrame(*other, mode, 4, rng));
+            const Frame g = RandomFrame(*other, mode, 4, rng);
+            Draw(*other, g);
+            Draw(*other, g);
             EXPECT_EQ(Draw(*image, f), expected) << "after eviction: " << Describe(*image, f);
             EXPECT_TRUE(test::RingIsSound());
         }
@@ -203,6 +206,7 @@ TEST_F(ReducedCopies, CopiesOfManyTilesFilledBandByBand)
                 }
                 const std::vector<uint32_t> expected = Expected(*im, f);
                 EXPECT_EQ(Draw(*im, f), expected) << Describe(*im, f);
+                EXPECT_EQ(Draw(*im, f), expected) << "second: " << Describe(*im, f);
                 EXPECT_EQ(Draw(*im, f), expected) << "again: " << Describe(*im, f);
                 ++frames;
             }
@@ -266,12 +270,17 @@ TEST_F(ReducedCopies, CopiesFilledFromFinerCopiesZoomingOutStepByStep)
                     f.dw = std::min<int>(f.dw, int((extent->first - f.sx) / z));
                     f.dh = std::min<int>(f.dh, int((extent->second - f.sy) / z));
                 }
-                EXPECT_EQ(Draw(*image, f), Expected(*image, f)) << Describe(*image, f);
+                // The first frame at a step reads the image, the second fills the copies.
+                const std::vector<uint32_t> expected = Expected(*image, f);
+                EXPECT_EQ(Draw(*image, f), expected) << Describe(*image, f);
+                EXPECT_EQ(Draw(*image, f), expected) << "second: " << Describe(*image, f);
                 size = size * 3 / 2;
                 if (c.dropFiner) {
                     // Phases of another step take every place kept.
-                    for (int k = 0; k < CReducedCopies::kMaxCopies; ++k)
+                    for (int k = 0; k < CReducedCopies::kMaxCopies; ++k) {
                         Draw(*image, Frame{0, 11, k, 0, 3, 3});
+                        Draw(*image, Frame{0, 11, k, 0, 3, 3});
+                    }
                 }
             }
             // A write drops them all; the next round starts afresh.
@@ -434,8 +443,10 @@ TEST_F(ReducedCopies, EveryWriteBetweenTwoFramesIsShown)
         for (int bits : write.depths) {
             auto image = RandomImage(96, 96, bits, 2, 9, 7, rng);
             const Frame views[] = {{4, 4, 0, 0, 40, 40}, {1, 5, -97, 13, 31, 23}};
-            for (const Frame& f : views)
-                ASSERT_EQ(Draw(*image, f), Expected(*image, f)) << write.name << ", before: " << Describe(*image, f);
+            for (const Frame& f : views) {
+                for (int k = 0; k < 2; ++k)
+                    ASSERT_EQ(Draw(*image, f), Expected(*image, f)) << write.name << ", before: " << Describe(*image, f);
+            }
             ASSERT_GT(image->GetReducedCopies().CopyCount(), 0) << write.name;
             try {
                 write.apply(*image, rng, m_swap.Folder());
@@ -444,12 +455,71 @@ TEST_F(ReducedCopies, EveryWriteBetweenTwoFramesIsShown)
                 continue;
             }
             EXPECT_EQ(image->GetReducedCopies().CopyCount(), 0) << write.name << ": copies of the old pixels kept";
-            for (const Frame& f : views)
-                EXPECT_EQ(Draw(*image, f), Expected(*image, f)) << write.name << ", after: " << Describe(*image, f);
+            // Read from the image, then from copies of the new pixels.
+            for (const Frame& f : views) {
+                for (int k = 0; k < 2; ++k)
+                    EXPECT_EQ(Draw(*image, f), Expected(*image, f)) << write.name << ", after: " << Describe(*image, f);
+            }
             ++checked;
         }
     }
     EXPECT_GT(checked, 60);
+}
+
+// After a write, the first frame at a step reads the image and makes no copy (as fast as without
+// copies), the second makes the copies and the third reads them without making more; a frame at another
+// step is again first read from the image. Every frame against the model, across a write between them.
+TEST_F(ReducedCopies, FirstFrameAfterAWriteReadsTheImage)
+{
+    std::mt19937 rng(32);
+    struct Case {
+        int bits, w, h, mode, z, other;
+    } cases[] = {
+        {1, 3100, 2300, 1, 16, 8}, {1, 900, 900, 4, 12, 24}, {8, 800, 700, 17, 4, 5},
+        {24, 560, 560, 7, 5, 10},  {8, 300, 200, 0, 3, 6},
+    };
+    for (const Case& c : cases) {
+        auto image = RandomImage(c.w, c.h, c.bits, 2, 0, 0, rng);
+        const bool copied = c.z >= CReducedCopies::kMinStep;
+        for (int round = 0; round < 2; ++round) {
+            // A write: new pixels, and no copies of the old ones.
+            uint32_t value = 0;
+            image->GetPixel(value, 2, 3);
+            image->PutPixel(value ^ 1, 2, 3);
+            Frame f = RandomFrame(*image, c.mode, c.z, rng);
+            f.dw = std::max(f.dw, 16);
+            f.dh = std::max(f.dh, 16);
+            if (const auto extent = ref::Extent(c.mode, true, c.w, c.h)) {
+                f.sx = int(rng() % (extent->first - int64_t{f.dw} * f.z + 1));
+                f.sy = int(rng() % (extent->second - int64_t{f.dh} * f.z + 1));
+            }
+            const std::vector<uint32_t> expected = Expected(*image, f);
+            const std::string what = Describe(*image, f) + " round " + std::to_string(round);
+            EXPECT_EQ(Draw(*image, f), expected) << "first: " << what;
+            EXPECT_EQ(image->GetReducedCopies().CopyCount(), 0) << "first made copies: " << what;
+            const uint64_t bytes = theTileCache.GetRawBytes() + theTileCache.GetPackedBytes();
+            EXPECT_EQ(Draw(*image, f), expected) << "second: " << what;
+            const int copies = image->GetReducedCopies().CopyCount();
+            const uint64_t filled = theTileCache.GetRawBytes() + theTileCache.GetPackedBytes();
+            if (copied) {
+                EXPECT_GT(copies, 0) << "second made no copies: " << what;
+                EXPECT_GT(filled, bytes) << "second filled nothing: " << what;
+            } else {
+                EXPECT_EQ(copies, 0) << what;
+            }
+            EXPECT_EQ(Draw(*image, f), expected) << "third: " << what;
+            EXPECT_EQ(image->GetReducedCopies().CopyCount(), copies) << "third: " << what;
+            EXPECT_EQ(theTileCache.GetRawBytes() + theTileCache.GetPackedBytes(), filled) << "third filled: " << what;
+            // Another step: first read from the image again, the copies kept.
+            Frame g = RandomFrame(*image, c.mode, c.other, rng);
+            EXPECT_EQ(Draw(*image, g), Expected(*image, g)) << "other step: " << Describe(*image, g);
+            EXPECT_EQ(image->GetReducedCopies().CopyCount(), copies) << "other step made copies: " << what;
+            EXPECT_EQ(Draw(*image, g), Expected(*image, g)) << "other step again: " << Describe(*image, g);
+            if (c.other >= CReducedCopies::kMinStep && copies < CReducedCopies::kMaxCopies)
+                EXPECT_GT(image->GetReducedCopies().CopyCount(), copies) << "other step again: " << what;
+        }
+    }
+    EXPECT_TRUE(test::RingIsSound());
 }
 
 // The copies' tiles are the cache's: counted while the image lives, gone with it.
@@ -459,7 +529,8 @@ TEST_F(ReducedCopies, CopiesAreCountedAndGoWithTheImage)
     auto image = RandomImage(400, 300, 8, 1, 0, 0, rng);
     const uint64_t before = theTileCache.GetRawBytes() + theTileCache.GetPackedBytes();
     const Frame f{0, 4, 0, 0, 100, 75};
-    EXPECT_EQ(Draw(*image, f), Expected(*image, f));
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(Draw(*image, f), Expected(*image, f));
     EXPECT_GE(theTileCache.GetRawBytes() + theTileCache.GetPackedBytes(), before + 100 * 75);
     image.reset();
     EXPECT_EQ(theTileCache.GetResidentCount(), 0);
